@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QDialog>
+
+class QLabel;
+class QPushButton;
+
+// The program's one message window: a wrapped text, a caption and two buttons.
+// Result 1 for btn1, 2 for btn2 or any other way of closing it.
+class TfrmMessageBox : public QDialog {
+    Q_OBJECT
+public:
+    explicit TfrmMessageBox(QWidget* owner = nullptr);
+
+    QLabel* lblMensagem;
+    QPushButton* btn1;
+    QPushButton* btn2;
+
+    void btn1Click();
+    void btn2Click();
+
+protected:
+    void reject() override;  // Escape and other closes give 2
+};
+
+// The message window created last.
+extern TfrmMessageBox* frmMessageBox;

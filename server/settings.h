@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+// The three settings, from $XDG_CONFIG_HOME/Vaskarol/KLV-COVID19.ini ([General]).
+// When the file is missing or unusable, `problem` says why (naming the file and,
+// where it applies, the key or `chmod 600`) and every request fails with it.
+struct ServerSettings {
+    QString ServerBaseURL;
+    QString ServerUserName;
+    QString ServerPassword;
+    QString problem;  // empty when the settings can be used
+    QString filePath;
+};
+
+QString SettingsFilePath();
+ServerSettings LoadServerSettings();
+ServerSettings LoadServerSettings(const QString& filePath);

@@ -1,0 +1,111 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+#include "records/covid19.h"
+#include "server/exchange.h"
+#include "server/settings.h"
+#include "window/binding.h"
+
+class QTabWidget;
+class QLineEdit;
+class QKeyEvent;
+
+namespace Ui {
+class TabConsentimento;
+class TabIdentificacao;
+class TabDiagnostico;
+class TabDmd;
+class TabSintomas;
+class TabExames;
+class TabComorbidades;
+}  // namespace Ui
+
+// The one window of the program: seven tab pages, the four REST objects and,
+// for the length of one lookup, load or send, the record in Paciente.
+class TForm_KLV_Covid19 : public QWidget {
+    Q_OBJECT
+public:
+    explicit TForm_KLV_Covid19(const ServerSettings& settings, QWidget* parent = nullptr);
+    ~TForm_KLV_Covid19() override;
+
+    static constexpr const char* Versao = "1.1.0";
+
+    // Null at every moment the user can act.
+    std::unique_ptr<TCovid19> Paciente;
+    TRESTSet REST;
+    QTabWidget* TabControl1 = nullptr;
+
+    // Called instead of running on when the server blocks this version (status 0).
+    // The program ends the process; tests record the call.
+    std::function<void(int)> Terminate;
+
+    // Tab pages' generated forms; object names are the control names.
+    std::unique_ptr<Ui::TabConsentimento> uiConsentimento;
+    std::unique_ptr<Ui::TabIdentificacao> uiIdentificacao;
+    std::unique_ptr<Ui::TabDiagnostico> uiDiagnostico;
+    std::unique_ptr<Ui::TabDmd> uiDmd;
+    std::unique_ptr<Ui::TabSintomas> uiSintomas;
+    std::unique_ptr<Ui::TabExames> uiExames;
+    std::unique_ptr<Ui::TabComorbidades> uiComorbidades;
+
+    // Start-up and consent
+    void FormShow();
+    bool ValidaVersao();
+    bool VerificaTermo();
+    void TabItem2Click();
+    void TabItem3Click();
+    void TabItem4Click();
+    void TabItem5Click();
+    void TabItem6Click();
+    void TabItem7Click();
+
+    // Identification
+    void crmExit();
+    bool PesquisaMedico(const QString& aCRM);
+    void CarregaMedico(const TCovid19* aPaciente);
+    void paciente_cpfExit();
+    void datanascimentoExit();
+
+    // Diagnosis rules and checks
+    void teste_covid_colhidaChange();
+    void teste_covid_sorologiaChange();
+    void teste_covid_PCRChange();
+    void data_inicio_doenca_neuroExit();
+
+    // Symptoms rules
+    void est_grip_assintomaticoChange();
+    void Sint_novos_nao_tip_doenca_base_simChange();
+
+    // Whole-window operations
+    int PesquisaPaciente(const QString& aCPF);
+    void CarregaFormulario(const TCovid19* aPaciente);
+    bool ValidaDados();
+    void Button1Click();
+    void LimpaTela();
+    void btnCancelarClick();
+
+    // Binding tables of tabs 2 to 7, in tab order.
+    const TabBinding& Binding(int tab) const;
+
+protected:
+    void showEvent(class QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // One per page; each builds the page from its .ui, wires its handlers and
+    // returns its binding table.
+    void setupConsentimento(QWidget* page);
+    TabBinding setupIdentificacao(QWidget* page);
+    TabBinding setupDiagnostico(QWidget* page);
+    TabBinding setupDmd(QWidget* page);
+    TabBinding setupSintomas(QWidget* page);
+    TabBinding setupExames(QWidget* page);
+    TabBinding setupComorbidades(QWidget* page);
+
+    std::array<TabBinding, 6> m_bindings;  // tabs 2..7
+    bool m_shown = false;
+};
