@@ -11,6 +11,7 @@ class TfrmMessageBox : public QDialog {
     Q_OBJECT
 public:
     explicit TfrmMessageBox(QWidget* owner = nullptr);
+    ~TfrmMessageBox() override;
 
     QLabel* lblMensagem;
     QPushButton* btn1;
@@ -21,7 +22,9 @@ public:
 
 protected:
     void reject() override;  // Escape and other closes give 2
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 };
 
-// The message window created last.
+// The message window created last (null once that window is gone).
 extern TfrmMessageBox* frmMessageBox;

@@ -9,8 +9,17 @@
 
 // JSON forms of the three records. Writing: every field in declaration order,
 // no blanks between tokens, the text escaped to plain ASCII. Reading: members
-// matched to fields without regard to case, unknown members skipped.
-// Reading raises EConversionError when the text is not a JSON object.
+// matched to fields without regard to (ASCII) case, in the order they stand, a
+// later duplicate winning; unknown members skipped with whatever they hold.
+// Reading raises EConversionError when the text is not a JSON object (also for
+// numbers beyond the range of a double, which the parser refuses).
+//
+// Values on reading: a string goes into a text unchanged, into the integer as
+// its decimal value (0 when it is not one or exceeds 32 bits), into the
+// date-time as ISO 8601 (0 when unreadable). A number goes into a text as its
+// text as written, into the integer when it is a whole number within 32 bits
+// (else 0). true/false go into flags. null, and a value of the wrong kind
+// (an object, an array, a string for a flag, ...), give the field its empty value.
 QString ObjectToJsonString(const TCovid19& record);
 QString ObjectToJsonString(const TCovid19Sistema& record);
 QString ObjectToJsonString(const TCovid19Json& record);

@@ -13,6 +13,9 @@
 class TRESTSet {
 public:
     explicit TRESTSet(const ServerSettings& settings);
+    // The objects point at each other.
+    TRESTSet(const TRESTSet&) = delete;
+    TRESTSet& operator=(const TRESTSet&) = delete;
 
     TRESTClient RESTClient1;
     TRESTRequest RESTRequest1;

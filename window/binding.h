@@ -33,5 +33,9 @@ void SendBinding(QWidget* root, const Binding& b, TCovid19& record);
 void LoadBinding(QWidget* root, const Binding& b, const TCovid19& record);
 void ClearControl(QWidget* root, const QString& controlName);
 
+// The text with only the letters a to z turned into capitals (how CRMs and
+// combo box items are compared).
+QString UpperAsciiLetters(const QString& text);
+
 // The rows of `table` whose first control is named in `order`, in that order.
 std::vector<Binding> Reordered(const std::vector<Binding>& table, const QStringList& order);

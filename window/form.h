@@ -2,7 +2,9 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <array>
 #include <functional>
+#include <map>
 #include <memory>
 
 #include "records/covid19.h"
@@ -63,7 +65,23 @@ public:
     void TabItem6Click();
     void TabItem7Click();
 
+    // Key and focus-leave handlers of one field, run by the window's event filter
+    // inside the error guard. keyDown returns true to swallow the key press; exit
+    // runs when the user (not a message window or popup) takes the focus away.
+    struct FieldEvents {
+        std::function<bool(QKeyEvent*)> keyDown = {};
+        std::function<void(QKeyEvent*)> keyUp = {};
+        std::function<void()> exit = {};
+    };
+    void SetFieldEvents(QWidget* control, FieldEvents events);
+
+    // The digit filter of the CPF, birth-date, month/year and duration fields:
+    // true (swallow) for a typed character other than 0-9 and Backspace.
+    static bool datanascimentoKeyDown(QKeyEvent* event);
+
     // Identification
+    void paciente_cpfKeyUp(QKeyEvent* event);
+    void datanascimentoKeyUp(QKeyEvent* event);
     void crmExit();
     bool PesquisaMedico(const QString& aCRM);
     void CarregaMedico(const TCovid19* aPaciente);
@@ -74,6 +92,7 @@ public:
     void teste_covid_colhidaChange();
     void teste_covid_sorologiaChange();
     void teste_covid_PCRChange();
+    void data_inicio_doenca_neuroKeyUp(QKeyEvent* event);
     void data_inicio_doenca_neuroExit();
 
     // Symptoms rules
@@ -106,6 +125,11 @@ private:
     TabBinding setupExames(QWidget* page);
     TabBinding setupComorbidades(QWidget* page);
 
+    // The clicked tab's handler, run once the page has switched.
+    void TabItemClick(int index);
+
     std::array<TabBinding, 6> m_bindings;  // tabs 2..7
+    std::map<QObject*, FieldEvents> m_fieldEvents;
     bool m_shown = false;
+    bool m_closing = false;
 };

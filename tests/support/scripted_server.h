@@ -12,7 +12,9 @@ struct LoggedRequest {
     std::string method;
     std::string target;  // path and query exactly as received (still percent-encoded)
     std::string version; // "HTTP/1.1"
-    std::vector<std::pair<std::string, std::string>> headers;  // as received, in order
+    // As received; httplib hands them over sorted by name (repeated names in the
+    // order received), without the connection details it adds itself.
+    std::vector<std::pair<std::string, std::string>> headers;
     std::string body;
     std::string header(const std::string& name) const;  // case-insensitive; "" when absent
     bool hasHeader(const std::string& name) const;
@@ -21,9 +23,9 @@ struct LoggedRequest {
 struct ScriptedReply {
     int status = 200;
     std::string body;
-    std::string contentType = "application/json";  // "" sends no Content-Type
+    std::string contentType = "application/json";  // "": an empty Content-Type (httplib adds text/plain otherwise)
     std::vector<std::pair<std::string, std::string>> headers;
-    int delayMs = 0;  // wait before answering (for time-out tests)
+    int delayMs = 0;  // wait before answering (for time-out tests); cut short when the server stops
 };
 
 class ScriptedServer {

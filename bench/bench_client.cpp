@@ -1,0 +1,128 @@
+// The client's own cost per request: a GET through the window's client set against
+// the same GET made with bare libcurl (same headers, fresh connection each time),
+// both against one local HTTP server, in one run. The difference is what the set adds
+// (resets, URL forming, header building, charset decoding, unwrapping, reading).
+#include <benchmark/benchmark.h>
+#include <curl/curl.h>
+#include <httplib.h>
+
+#include <thread>
+
+#include "records/json.h"
+#include "server/exchange.h"
+
+namespace {
+
+const std::string kPrefix = "/datasnap/rest/TwsdmCadastro";
+
+std::string wrap(const QString& json) { return "{\"result\":[[" + json.toStdString() + "]]}"; }
+
+class LocalServer {
+public:
+    LocalServer() {
+        const std::string sistemaReply = wrap(QStringLiteral(R"({"id":1,"config":"","valor":"1.1.0","bloqueia_versao_anterior":false})"));
+        TCovid19 medico;
+        medico.SetId(12);
+        medico.SetCRM(QStringLiteral("123456SP"));
+        medico.SetMedico(QStringLiteral("Dra. Conceição Araújo"));
+        const std::string medicoReply = wrap(ObjectToJsonString(medico));
+        m_server.Get(kPrefix + "/Sistema/1", [sistemaReply](const httplib::Request&, httplib::Response& res) {
+            res.set_content(sistemaReply, "application/json");
+        });
+        m_server.Get(kPrefix + "/Medico/123456SP", [medicoReply](const httplib::Request&, httplib::Response& res) {
+            res.set_content(medicoReply, "application/json");
+        });
+        m_port = m_server.bind_to_any_port("127.0.0.1");
+        m_thread = std::thread([this] { m_server.listen_after_bind(); });
+        while (!m_server.is_running()) std::this_thread::yield();
+    }
+    ~LocalServer() {
+        m_server.stop();
+        m_thread.join();
+    }
+    std::string base() const { return "http://127.0.0.1:" + std::to_string(m_port); }
+
+private:
+    httplib::Server m_server;
+    std::thread m_thread;
+    int m_port = 0;
+};
+
+LocalServer& server() {
+    static LocalServer s;
+    return s;
+}
+
+size_t collect(char* data, size_t size, size_t n, void* out) {
+    static_cast<std::string*>(out)->append(data, size * n);
+    return size * n;
+}
+
+void bareGet(benchmark::State& state, const std::string& resource) {
+    const std::string url = server().base() + kPrefix + resource;
+    for (auto _ : state) {
+        std::string body;
+        CURL* h = curl_easy_init();
+        curl_slist* headers = nullptr;
+        headers = curl_slist_append(headers, "Authorization: Basic Y3JtOnNlZ3JlZG8=");
+        headers = curl_slist_append(headers, "Accept: application/json, text/plain; q=0.9, text/html;q=0.8,");
+        headers = curl_slist_append(headers, "Accept-Charset: UTF-8, *;q=0.8");
+        headers = curl_slist_append(headers, "Expect:");
+        curl_easy_setopt(h, CURLOPT_URL, url.c_str());
+        curl_easy_setopt(h, CURLOPT_PROXY, "");
+        curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(h, CURLOPT_FRESH_CONNECT, 1L);
+        curl_easy_setopt(h, CURLOPT_FORBID_REUSE, 1L);
+        curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
+        curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, 30000L);
+        curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers);
+        curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, collect);
+        curl_easy_setopt(h, CURLOPT_WRITEDATA, &body);
+        if (curl_easy_perform(h) != CURLE_OK) state.SkipWithError("request failed");
+        curl_slist_free_all(headers);
+        curl_easy_cleanup(h);
+        benchmark::DoNotOptimize(body);
+    }
+}
+
+ServerSettings settings() {
+    ServerSettings s;
+    s.ServerBaseURL = QString::fromStdString(server().base());
+    s.ServerUserName = QStringLiteral("crm");
+    s.ServerPassword = QStringLiteral("segredo");
+    return s;
+}
+
+void BM_BareCurl_GetSistema(benchmark::State& state) { bareGet(state, "/Sistema/1"); }
+
+void BM_RESTSet_GetSistema(benchmark::State& state) {
+    TRESTSet rest(settings());
+    for (auto _ : state) benchmark::DoNotOptimize(rest.GetSistema());
+}
+
+// The request alone, without reading a record: the set's transport cost.
+void BM_RESTSet_ExecuteOnly(benchmark::State& state) {
+    TRESTSet rest(settings());
+    rest.GetSistema();  // leaves the client set prepared for the same GET
+    for (auto _ : state) {
+        rest.RESTRequest1.Execute();
+        benchmark::DoNotOptimize(rest.RESTResponse1.Content);
+    }
+}
+
+void BM_BareCurl_GetMedico(benchmark::State& state) { bareGet(state, "/Medico/123456SP"); }
+
+void BM_RESTSet_GetMedico(benchmark::State& state) {
+    TRESTSet rest(settings());
+    for (auto _ : state) benchmark::DoNotOptimize(rest.GetMedico(QStringLiteral("123456SP")));
+}
+
+}  // namespace
+
+BENCHMARK(BM_BareCurl_GetSistema)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RESTSet_ExecuteOnly)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RESTSet_GetSistema)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BareCurl_GetMedico)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RESTSet_GetMedico)->Unit(benchmark::kMicrosecond);
+
+BENCHMARK_MAIN();

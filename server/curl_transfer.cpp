@@ -1,0 +1,228 @@
+#include "curl_transfer.h"
+
+#include <curl/curl.h>
+
+#include <chrono>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+void initCurlOnce() {
+    // Static initialisation is thread-safe; libcurl wants this before any handle exists.
+    static const CURLcode rc = curl_global_init(CURL_GLOBAL_DEFAULT);
+    (void)rc;
+}
+
+// HTTP/2 replies carry no reason phrase; the error message still wants one.
+QByteArray reasonPhrase(int status) {
+    switch (status) {
+    case 200: return "OK";
+    case 201: return "Created";
+    case 204: return "No Content";
+    case 301: return "Moved Permanently";
+    case 302: return "Found";
+    case 303: return "See Other";
+    case 304: return "Not Modified";
+    case 307: return "Temporary Redirect";
+    case 308: return "Permanent Redirect";
+    case 400: return "Bad Request";
+    case 401: return "Unauthorized";
+    case 403: return "Forbidden";
+    case 404: return "Not Found";
+    case 405: return "Method Not Allowed";
+    case 409: return "Conflict";
+    case 413: return "Payload Too Large";
+    case 500: return "Internal Server Error";
+    case 501: return "Not Implemented";
+    case 502: return "Bad Gateway";
+    case 503: return "Service Unavailable";
+    case 504: return "Gateway Timeout";
+    case 505: return "HTTP Version Not Supported";
+    default: return {};
+    }
+}
+
+// "HTTP/2 503" becomes "HTTP/2.0 503 Service Unavailable"; HTTP/1.x lines are kept as sent.
+QByteArray normalisedStatusLine(QByteArray line) {
+    const qsizetype sp = line.indexOf(' ');
+    QByteArray version = sp < 0 ? line : line.left(sp);
+    if (version.indexOf('.') >= 0) return line;
+    QByteArray rest = sp < 0 ? QByteArray() : line.mid(sp + 1).trimmed();
+    version += ".0";
+    if (rest.indexOf(' ') < 0) {
+        const QByteArray reason = reasonPhrase(rest.toInt());
+        if (!reason.isEmpty()) rest += ' ' + reason;
+    }
+    return rest.isEmpty() ? version : version + ' ' + rest;
+}
+
+struct State {
+    CURL* handle = nullptr;
+    const CurlTransfer* transfer = nullptr;
+    CurlResult* result = nullptr;
+    qsizetype uploaded = 0;
+    Clock::time_point lastActivity = Clock::now();
+    curl_off_t lastMoved = 0;  // bytes sent and received so far
+    bool idleExpired = false;
+};
+
+size_t onHeader(char* data, size_t size, size_t n, void* user) {
+    auto* s = static_cast<State*>(user);
+    s->lastActivity = Clock::now();
+    QByteArray line(data, static_cast<qsizetype>(size * n));
+    while (line.endsWith('\n') || line.endsWith('\r')) line.chop(1);
+    if (line.startsWith("HTTP/")) {
+        // A new reply begins (a redirect was followed): only the last one counts.
+        s->result->statusLine = normalisedStatusLine(line);
+        s->result->headers.clear();
+        s->result->body.clear();
+    } else if (const qsizetype colon = line.indexOf(':'); colon > 0) {
+        s->result->headers.append({line.left(colon).trimmed(), line.mid(colon + 1).trimmed()});
+    }
+    return size * n;
+}
+
+size_t onBody(char* data, size_t size, size_t n, void* user) {
+    auto* s = static_cast<State*>(user);
+    s->lastActivity = Clock::now();
+    s->result->body.append(data, static_cast<qsizetype>(size * n));
+    return size * n;
+}
+
+size_t onRead(char* buffer, size_t size, size_t n, void* user) {
+    auto* s = static_cast<State*>(user);
+    s->lastActivity = Clock::now();
+    const QByteArray& body = s->transfer->body;
+    const size_t chunk = std::min(size * n, static_cast<size_t>(body.size() - s->uploaded));
+    std::memcpy(buffer, body.constData() + s->uploaded, chunk);
+    s->uploaded += static_cast<qsizetype>(chunk);
+    return chunk;
+}
+
+// A redirect of a PUT sends the body again from the start.
+int onSeek(void* user, curl_off_t offset, int origin) {
+    auto* s = static_cast<State*>(user);
+    if (origin != SEEK_SET || offset < 0 || offset > s->transfer->body.size()) return CURL_SEEKFUNC_FAIL;
+    s->uploaded = static_cast<qsizetype>(offset);
+    return CURL_SEEKFUNC_OK;
+}
+
+// The reply time-out counts from the last byte that moved, not from the start:
+// a slow but living answer is not cut off. Connecting has its own time-out.
+int onProgress(void* user, curl_off_t, curl_off_t dlnow, curl_off_t, curl_off_t ulnow) {
+    auto* s = static_cast<State*>(user);
+    const auto now = Clock::now();
+    curl_off_t connectedAfter = 0;
+    curl_easy_getinfo(s->handle, CURLINFO_CONNECT_TIME_T, &connectedAfter);
+    if (connectedAfter == 0 || dlnow + ulnow != s->lastMoved) {
+        s->lastMoved = dlnow + ulnow;
+        s->lastActivity = now;
+        return 0;
+    }
+    if (now - s->lastActivity >= std::chrono::milliseconds(s->transfer->idleTimeoutMs)) {
+        s->idleExpired = true;
+        return 1;
+    }
+    return 0;
+}
+
+struct EasyDeleter {
+    void operator()(CURL* h) const { curl_easy_cleanup(h); }
+};
+struct ListDeleter {
+    void operator()(curl_slist* l) const { curl_slist_free_all(l); }
+};
+
+}  // namespace
+
+CurlResult CurlTransfer::perform() const {
+    initCurlOnce();
+    CurlResult result;
+    State state;
+    state.transfer = this;
+    state.result = &result;
+
+    std::unique_ptr<CURL, EasyDeleter> handle(curl_easy_init());
+    if (!handle) {
+        result.error = "cannot create an HTTP handle";
+        return result;
+    }
+    CURL* h = handle.get();
+    state.handle = h;
+
+    std::unique_ptr<curl_slist, ListDeleter> list;
+    auto add = [&list](const char* line) {
+        curl_slist* grown = curl_slist_append(list.get(), line);
+        if (grown) {
+            (void)list.release();
+            list.reset(grown);
+        }
+    };
+    for (const QByteArray& line : headers) add(line.constData());
+    add("Expect:");  // no 100-continue round trip, no header beyond the agreed set
+
+    char errorBuffer[CURL_ERROR_SIZE] = {};
+    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorBuffer);
+    curl_easy_setopt(h, CURLOPT_URL, url.constData());
+    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(h, CURLOPT_PROXY, "");  // no proxy, not even one from the environment
+    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(h, CURLOPT_FRESH_CONNECT, 1L);
+    curl_easy_setopt(h, CURLOPT_FORBID_REUSE, 1L);
+    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, followRedirects ? 1L : 0L);
+    curl_easy_setopt(h, CURLOPT_MAXREDIRS, 20L);
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(connectTimeoutMs));
+    curl_easy_setopt(h, CURLOPT_HTTPHEADER, list.get());
+    curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, onHeader);
+    curl_easy_setopt(h, CURLOPT_HEADERDATA, &state);
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, onBody);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, &state);
+    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, onProgress);
+    curl_easy_setopt(h, CURLOPT_XFERINFODATA, &state);
+    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+
+    switch (method) {
+    case TRESTMethod::GET:
+        curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
+        break;
+    case TRESTMethod::PUT:
+        curl_easy_setopt(h, CURLOPT_UPLOAD, 1L);
+        curl_easy_setopt(h, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(body.size()));
+        curl_easy_setopt(h, CURLOPT_READFUNCTION, onRead);
+        curl_easy_setopt(h, CURLOPT_READDATA, &state);
+        curl_easy_setopt(h, CURLOPT_SEEKFUNCTION, onSeek);
+        curl_easy_setopt(h, CURLOPT_SEEKDATA, &state);
+        break;
+    case TRESTMethod::POST:
+        curl_easy_setopt(h, CURLOPT_POST, 1L);
+        curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+        curl_easy_setopt(h, CURLOPT_POSTFIELDS, body.constData());
+        break;
+    }
+
+    const CURLcode rc = curl_easy_perform(h);
+    if (rc != CURLE_OK) {
+        if (state.idleExpired)
+            result.error = QByteArray(curl_easy_strerror(CURLE_OPERATION_TIMEDOUT)) + ": no data received for " +
+                           QByteArray::number(idleTimeoutMs) + " ms";
+        else if (errorBuffer[0])
+            result.error = errorBuffer;
+        else
+            result.error = curl_easy_strerror(rc);
+        while (result.error.endsWith('\n')) result.error.chop(1);
+        return result;
+    }
+
+    long status = 0;
+    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+    result.status = static_cast<int>(status);
+    char* contentType = nullptr;
+    if (curl_easy_getinfo(h, CURLINFO_CONTENT_TYPE, &contentType) == CURLE_OK && contentType)
+        result.contentType = contentType;
+    result.ok = true;
+    return result;
+}

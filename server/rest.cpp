@@ -1,0 +1,177 @@
+#include "rest.h"
+
+#include <QStringDecoder>
+
+#include "curl_transfer.h"
+
+namespace {
+
+// Blanks in the sense of the trimming rules: every code up to and including 32.
+bool isBlank(QChar c) { return c.unicode() <= 32; }
+
+QString trimmedBlanks(const QString& s) {
+    qsizetype begin = 0, end = s.size();
+    while (begin < end && isBlank(s[begin])) ++begin;
+    while (end > begin && isBlank(s[end - 1])) --end;
+    return s.mid(begin, end - begin);
+}
+
+bool isUnreserved(unsigned char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+           c == '_' || c == '~';
+}
+
+// Bytes that may not stand in a URL as they are; '%' is left alone so that
+// segments encoded earlier pass unchanged.
+bool mustEscapeInUrl(unsigned char c) {
+    if (c <= 0x20 || c >= 0x7F) return true;
+    switch (c) {
+    case '"': case '<': case '>': case '\\': case '^': case '`': case '{': case '|': case '}':
+        return true;
+    default:
+        return false;
+    }
+}
+
+const char kHex[] = "0123456789ABCDEF";
+
+void appendEscaped(QByteArray& out, unsigned char c) {
+    out.append('%');
+    out.append(kHex[c >> 4]);
+    out.append(kHex[c & 15]);
+}
+
+// The charset parameter of a Content-Type value; empty when none is named.
+QByteArray charsetOf(const QByteArray& contentType) {
+    const QList<QByteArray> parts = contentType.split(';');
+    for (qsizetype i = 1; i < parts.size(); ++i) {
+        const QByteArray param = parts[i].trimmed();
+        const qsizetype eq = param.indexOf('=');
+        if (eq < 0 || param.left(eq).trimmed().toLower() != "charset") continue;
+        QByteArray value = param.mid(eq + 1).trimmed();
+        if (value.size() >= 2 && value.startsWith('"') && value.endsWith('"')) value = value.mid(1, value.size() - 2);
+        return value.trimmed();
+    }
+    return {};
+}
+
+QString decodeBody(const QByteArray& body, const QByteArray& contentType, const QString& fallback) {
+    QByteArray charset = charsetOf(contentType);
+    if (charset.isEmpty()) charset = fallback.toLatin1();
+    QStringDecoder decoder(charset.constData());
+    if (!decoder.isValid()) decoder = QStringDecoder(QStringDecoder::Utf8);
+    return decoder.decode(body);
+}
+
+}  // namespace
+
+void TRESTClient::ResetToDefaults() {
+    // Authenticator and SettingsProblem belong to the program's settings, not to a request.
+    BaseURL.clear();
+    RaiseExceptionOn500 = true;
+    FallbackCharsetEncoding = QStringLiteral("UTF-8");
+    ConnectTimeoutMs = 30000;
+}
+
+void TRESTResponse::ResetToDefaults() {
+    StatusCode = 0;
+    StatusText.clear();
+    Content.clear();
+    ContentType.clear();
+    Headers.clear();
+}
+
+void TRESTRequest::ResetToDefaults() {
+    Method = TRESTMethod::GET;
+    Resource.clear();
+    ClearBody();
+    Accept = QStringLiteral("application/json, text/plain; q=0.9, text/html;q=0.8,");
+    AcceptCharset = QStringLiteral("UTF-8, *;q=0.8");
+    HandleRedirects = true;
+    TimeoutMs = 30000;
+}
+
+void TRESTRequest::ClearBody() {
+    Body.clear();
+    ContentType.clear();
+}
+
+void TRESTRequest::AddBody(const QString& body, const QString& contentType) {
+    Body += body;
+    ContentType = contentType;
+}
+
+QString TRESTRequest::FullURL() const {
+    QString url = trimmedBlanks(Client ? Client->BaseURL : QString());
+    if (!Resource.isEmpty()) {
+        qsizetype skip = 0;
+        while (skip < Resource.size() && Resource[skip] == u'/') ++skip;
+        if (!url.endsWith(u'/')) url += u'/';
+        url += Resource.mid(skip);
+    }
+    QByteArray out;
+    for (const char ch : url.toUtf8()) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (mustEscapeInUrl(c))
+            appendEscaped(out, c);
+        else
+            out.append(ch);
+    }
+    return QString::fromLatin1(out);
+}
+
+void TRESTRequest::Execute() {
+    if (!Client || !Response) throw ERESTError(QStringLiteral("REST request failed: the request has no client"));
+    if (!Client->SettingsProblem.isEmpty())
+        throw ERESTError(QStringLiteral("REST request failed: ") + Client->SettingsProblem);
+
+    CurlTransfer t;
+    t.method = Method;
+    t.url = FullURL().toLatin1();
+    if (Client->Authenticator) {
+        const QByteArray credentials =
+            (Client->Authenticator->Username + u':' + Client->Authenticator->Password).toUtf8();
+        t.headers.push_back("Authorization: Basic " + credentials.toBase64());
+    }
+    t.headers.push_back("Accept: " + Accept.toUtf8());
+    t.headers.push_back("Accept-Charset: " + AcceptCharset.toUtf8());
+    if (Method != TRESTMethod::GET) {
+        // "Content-Type:" alone keeps libcurl from adding a form type of its own.
+        t.headers.push_back(ContentType.isEmpty() ? QByteArray("Content-Type:") : "Content-Type: " + ContentType.toUtf8());
+        t.body = Body.toUtf8();
+    }
+    t.followRedirects = HandleRedirects;
+    t.connectTimeoutMs = Client->ConnectTimeoutMs;
+    t.idleTimeoutMs = TimeoutMs;
+
+    const CurlResult r = t.perform();
+    if (!r.ok) throw ERESTError(QStringLiteral("REST request failed: ") + QString::fromUtf8(r.error));
+
+    Response->StatusCode = r.status;
+    Response->StatusText = QString::fromLatin1(r.statusLine);
+    Response->ContentType = QString::fromLatin1(r.contentType);
+    Response->Headers = r.headers;
+    Response->Content = decodeBody(r.body, r.contentType, Client->FallbackCharsetEncoding);
+    if (Client->RaiseExceptionOn500 && r.status >= 500) throw ERESTError(Response->StatusText);
+}
+
+QString EncodePathSegment(const QString& value) {
+    QByteArray out;
+    for (const char ch : value.toUtf8()) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (isUnreserved(c))
+            out.append(ch);
+        else
+            appendEscaped(out, c);
+    }
+    return QString::fromLatin1(out);
+}
+
+QString UnwrapResult(const QString& body) {
+    static const QString prefix = QStringLiteral("{\"result\":[[");
+    static const QString suffix = QStringLiteral("]]}");
+    QString text = trimmedBlanks(body);
+    if (text.startsWith(prefix, Qt::CaseInsensitive)) text.remove(0, prefix.size());
+    if (text.endsWith(suffix)) text.chop(suffix.size());
+    return text;
+}

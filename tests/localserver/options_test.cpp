@@ -1,0 +1,194 @@
+// Command line, password sources, and the program itself.
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <filesystem>
+
+#include "localserver/auth.h"
+#include "localserver/options.h"
+
+namespace {
+
+CommandLine parse(std::vector<std::string> args) { return ParseCommandLine(args); }
+
+std::string usageError(std::vector<std::string> args) {
+    try {
+        ParseCommandLine(args);
+    } catch (const UsageError& e) {
+        return e.what();
+    }
+    return {};
+}
+
+}  // namespace
+
+TEST(CommandLineTest, ReadsEveryOption) {
+    auto cl = parse({"--listen", "::1", "--port=8080", "--db", "/tmp/x.sqlite", "--user", "ana", "--password-file",
+                     "/tmp/pw", "--valor", "2.0.0", "--block", "--seed-demo"});
+    EXPECT_EQ(cl.server.listenAddress, "::1");
+    EXPECT_EQ(cl.server.port, 8080);
+    EXPECT_EQ(cl.server.dbPath, "/tmp/x.sqlite");
+    EXPECT_EQ(cl.server.user, "ana");
+    EXPECT_EQ(cl.passwordFile, "/tmp/pw");
+    EXPECT_EQ(cl.server.valor, "2.0.0");
+    EXPECT_TRUE(cl.server.block);
+    EXPECT_TRUE(cl.server.seedDemo);
+    EXPECT_TRUE(cl.server.password.empty());
+
+    auto defaults = parse({});
+    EXPECT_EQ(defaults.server.listenAddress, "127.0.0.1");
+    EXPECT_EQ(defaults.server.port, 0);
+    EXPECT_EQ(defaults.server.valor, "1.1.0");
+    EXPECT_FALSE(defaults.server.block);
+    EXPECT_TRUE(parse({"--help"}).help);
+}
+
+TEST(CommandLineTest, RefusesBadOptionsWithAMessage) {
+    struct Row {
+        const char* name;
+        std::vector<std::string> args;
+        const char* mentions;
+    };
+    const Row rows[] = {
+        {"unknown option", {"--verbose"}, "--verbose"},
+        {"port out of range", {"--port", "70000"}, "--port"},
+        {"port not a number", {"--port", "80a"}, "--port"},
+        {"negative port", {"--port", "-1"}, "--port"},
+        {"missing value", {"--db"}, "--db"},
+        {"value on a switch", {"--block=yes"}, "--block"},
+        {"password on the command line", {"--password", "segredo"}, "--password-file"},
+        {"colon in the user", {"--user", "a:b"}, "colon"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::string message = usageError(row.args);
+        EXPECT_NE(message.find(row.mentions), std::string::npos) << message;
+        EXPECT_EQ(message.find("segredo"), std::string::npos);
+    }
+}
+
+TEST(PasswordTest, ComesFromAPrivateFileOrTheEnvironment) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string file = dir.filePath("senha").toStdString();
+    auto write = [&](const char* content, mode_t mode) {
+        QFile f(QString::fromStdString(file));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(content);
+        f.close();
+        ASSERT_EQ(::chmod(file.c_str(), mode), 0);
+    };
+    auto error = [&](const char* env) -> std::string {
+        try {
+            LoadPassword(file, env);
+        } catch (const UsageError& e) {
+            return e.what();
+        }
+        return {};
+    };
+
+    write("s3nha\r\nsegunda linha\n", 0600);
+    EXPECT_EQ(LoadPassword(file, "do-ambiente"), "s3nha");  // the file wins
+
+    write("s3nha\n", 0644);
+    EXPECT_NE(error(nullptr).find("chmod 600"), std::string::npos);
+    write("s3nha\n", 0620);
+    EXPECT_NE(error(nullptr).find("chmod 600"), std::string::npos);
+    write("\nsenha\n", 0600);
+    EXPECT_NE(error(nullptr).find("no password"), std::string::npos);
+}
+
+TEST(PasswordTest, MissingSourcesAreRefused) {
+    EXPECT_EQ(LoadPassword("", "do-ambiente"), "do-ambiente");
+    for (const char* env : {static_cast<const char*>(nullptr), ""}) {
+        try {
+            LoadPassword("", env);
+            ADD_FAILURE() << "accepted no password";
+        } catch (const UsageError& e) {
+            EXPECT_NE(std::string(e.what()).find("VASKAROL_SERVER_PASSWORD"), std::string::npos);
+        }
+    }
+    EXPECT_THROW(LoadPassword("/nonexistent/senha", "do-ambiente"), UsageError);
+}
+
+TEST(Base64Test, DecodesOnlyStrictBase64) {
+    struct Row {
+        const char* text;
+        std::optional<std::string> decoded;
+    };
+    const Row rows[] = {
+        {"", std::string()},       {"YQ==", std::string("a")}, {"YWI=", std::string("ab")},
+        {"YWJj", std::string("abc")}, {"bWVkaWNvOmE6Yg==", std::string("medico:a:b")},
+        {"YQ=", std::nullopt},     {"Y===", std::nullopt},     {"YQ==YWJj", std::nullopt},
+        {"YW J", std::nullopt},    {"YW=j", std::nullopt},     {"****", std::nullopt},
+    };
+    for (const auto& row : rows) EXPECT_EQ(DecodeBase64(row.text), row.decoded) << row.text;
+}
+
+// The program as run.sh starts it.
+class ProgramTest : public ::testing::Test {
+protected:
+    static QString program() {
+        auto self = std::filesystem::read_symlink("/proc/self/exe");
+        return QString::fromStdString((self.parent_path().parent_path() / "localserver" / "VaskarolLocalServer").string());
+    }
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        ASSERT_TRUE(QFile::exists(program())) << program().toStdString();
+    }
+    QProcessEnvironment env(const QString& password) const {
+        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+        e.remove(QStringLiteral("VASKAROL_SERVER_PASSWORD"));
+        e.insert(QStringLiteral("XDG_DATA_HOME"), dir.path());
+        if (!password.isEmpty()) e.insert(QStringLiteral("VASKAROL_SERVER_PASSWORD"), password);
+        return e;
+    }
+    QTemporaryDir dir;
+};
+
+TEST_F(ProgramTest, AnnouncesItsPortServesAndStopsOnSigterm) {
+    QProcess p;
+    p.setProcessEnvironment(env(QStringLiteral("s3nha")));
+    p.start(program(), {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--seed-demo")});
+    ASSERT_TRUE(p.waitForStarted(10000));
+    QDeadlineTimer deadline(30000);
+    while (!p.canReadLine() && p.state() == QProcess::Running && !deadline.hasExpired()) p.waitForReadyRead(1000);
+    const QString line = QString::fromUtf8(p.readLine());
+    auto m = QRegularExpression(QStringLiteral("^listening on http://127\\.0\\.0\\.1:(\\d+)\\n$")).match(line);
+    ASSERT_TRUE(m.hasMatch()) << line.toStdString() << p.readAllStandardError().toStdString();
+
+    httplib::Client c("127.0.0.1", m.captured(1).toInt());
+    c.set_basic_auth("medico", "s3nha");
+    auto res = c.Get("/datasnap/rest/TwsdmCadastro/Medico/12345-SP");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 200);
+    EXPECT_NE(res->body.find("12345-SP"), std::string::npos);
+
+    p.terminate();  // SIGTERM
+    ASSERT_TRUE(p.waitForFinished(10000));
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 0);
+    const std::string log = p.readAllStandardError().toStdString();
+    EXPECT_NE(log.find("GET /datasnap/rest/TwsdmCadastro/Medico/12345-SP 200"), std::string::npos) << log;
+    // Its database went to the user's data directory, readable by the user alone.
+    const QString db = dir.filePath(QStringLiteral("Vaskarol/localserver.sqlite"));
+    ASSERT_TRUE(QFile::exists(db));
+    EXPECT_FALSE(QFile::permissions(db) & (QFile::ReadGroup | QFile::ReadOther));
+}
+
+TEST_F(ProgramTest, RefusesToStartWithoutAPassword) {
+    QProcess p;
+    p.setProcessEnvironment(env(QString()));
+    p.start(program(), {QStringLiteral("--port"), QStringLiteral("0")});
+    ASSERT_TRUE(p.waitForFinished(10000));
+    EXPECT_EQ(p.exitCode(), 2);
+    EXPECT_TRUE(p.readAllStandardOutput().isEmpty());
+    EXPECT_NE(p.readAllStandardError().indexOf("no password"), -1);
+}

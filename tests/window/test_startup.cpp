@@ -1,0 +1,123 @@
+// Start-up: the version check, the first clear, and the consent gate of tabs 2 to 7.
+#include "tests/window/window_fixture.h"
+#include "window/widgets.h"
+
+namespace {
+
+const QString kOutdated = QStringLiteral("Essa versão está desatualizada, faça o download novamente.");
+
+struct StartupCase {
+    const char* name;
+    int status;           // 0: nobody listens
+    std::string body;
+    bool outdatedMessage;
+    bool terminates;
+};
+
+class StartupTest : public WindowFixture, public ::testing::WithParamInterface<StartupCase> {};
+
+TEST_P(StartupTest, VersionCheckOutcome) {
+    const StartupCase& c = GetParam();
+    if (c.status == 0) {
+        Start("http://127.0.0.1:1");
+    } else {
+        server.onResource("GET", "Sistema/1", Reply(c.status, c.body));
+        Start();
+        ASSERT_EQ(Targets(), std::vector<std::string>{"GET " + Resource("Sistema/1")});
+    }
+    EXPECT_EQ(w<QLabel>("lblVersao")->text(), QStringLiteral("Versão: 1.1.0"));
+    QStringList expected;
+    if (c.outdatedMessage) expected << kOutdated;
+    EXPECT_EQ(modals.messages(), expected);
+    if (c.outdatedMessage) {
+        const ModalSeen& seen = modals.seen().first();
+        EXPECT_EQ(seen.title, QStringLiteral("Versão desatualizada"));
+        EXPECT_FALSE(seen.btn1Visible);
+        EXPECT_TRUE(seen.btn2Visible);
+        EXPECT_EQ(seen.btn2Text, QStringLiteral("Ok"));
+    }
+    if (c.terminates) {
+        EXPECT_EQ(terminated, 0);
+        // Ended before the consent tab was shown or the window cleared.
+        EXPECT_EQ(form->TabControl1->currentIndex(), 2);
+    } else {
+        EXPECT_FALSE(terminated.has_value());
+        EXPECT_EQ(form->TabControl1->currentIndex(), 0);
+        // The first clear empties the dates the form starts with.
+        EXPECT_EQ(w<TDateEdit>("data_coleta_covid19_sorologia")->text(), QString());
+        EXPECT_EQ(w<TDateEdit>("data_coleta_covid19_pcr")->text(), QString());
+    }
+    EXPECT_EQ(form->Paciente, nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Window, StartupTest,
+    ::testing::Values(
+        StartupCase{"Matches", 200, ScriptedServer::wrap(SistemaJson("1.1.0", false)), false, false},
+        StartupCase{"DiffersNotBlocked", 200, ScriptedServer::wrap(SistemaJson("1.0.9", false)), true, false},
+        StartupCase{"TrailingBlankDiffers", 200, ScriptedServer::wrap(SistemaJson("1.1.0 ", false)), true, false},
+        StartupCase{"ShorterDiffers", 200, ScriptedServer::wrap(SistemaJson("1.1", false)), true, false},
+        StartupCase{"DiffersBlocked", 200, ScriptedServer::wrap(SistemaJson("1.0.9", true)), true, true},
+        StartupCase{"MatchesBlocked", 200, ScriptedServer::wrap(SistemaJson("1.1.0", true)), false, true},
+        StartupCase{"Unreachable", 0, "", false, false},
+        StartupCase{"ServerError503", 503, "{\"valor\":\"0\"}", false, false},
+        StartupCase{"ClientErrorJsonObject", 404, "{\"error\":\"not here\"}", true, false},
+        StartupCase{"ClientErrorHtml", 404, "<html>nope</html>", false, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- consent gate ----
+
+class ConsentTest : public WindowFixture {
+protected:
+    void SetUp() override {
+        server.onResource("GET", "Sistema/1", Reply(200, ScriptedServer::wrap(SistemaJson("1.1.0", false))));
+        Start();
+        modals.clear();
+    }
+};
+
+TEST_F(ConsentTest, EveryTabWithoutConsentShowsTheMessageAndReturnsToTabOne) {
+    for (int index = 1; index <= 6; ++index) {
+        SCOPED_TRACE(index);
+        modals.clear();
+        QWidget* page = form->TabControl1->widget(index);
+        ClickTab(index);
+        ASSERT_TRUE(WaitFor([&] { return !modals.seen().isEmpty() && form->TabControl1->currentIndex() == 0; }));
+        const ModalSeen& seen = modals.seen().first();
+        EXPECT_EQ(seen.message, QStringLiteral("É necessário aceitar o termo antes de começar a preencher os dados."));
+        EXPECT_EQ(seen.title, QStringLiteral("Termo de aceite"));
+        EXPECT_FALSE(seen.btn1Visible);
+        EXPECT_EQ(seen.btn2Text, QStringLiteral("Ok"));
+        EXPECT_FALSE(page->isAncestorOf(Focused()));
+    }
+}
+
+TEST_F(ConsentTest, WithConsentIdentificationFocusesCrmOthersKeepTheFocus) {
+    auto* termo = w<QCheckBox>("termo_aceite");
+    QTest::mouseClick(termo, Qt::LeftButton, {}, QPoint(5, termo->height() / 2));
+    ASSERT_TRUE(termo->isChecked());
+
+    ClickTab(1);
+    ASSERT_TRUE(WaitFor([&] { return Focused() == w<QLineEdit>("crm"); }));
+    EXPECT_EQ(form->TabControl1->currentIndex(), 1);
+
+    // A click on the tab of the page in use: the check passes and the focus stays put.
+    form->TabControl1->setCurrentIndex(5);
+    QWidget* field = w<QLineEdit>("res_per_infec_hemog_lt");
+    ASSERT_NE(field, nullptr);
+    field->setFocus(Qt::OtherFocusReason);
+    ClickTab(5);
+    Settle();
+    EXPECT_EQ(form->TabControl1->currentIndex(), 5);
+    EXPECT_EQ(Focused(), field);
+    EXPECT_TRUE(modals.seen().isEmpty());
+}
+
+TEST_F(ConsentTest, ProgramSwitchingTabsRunsNoCheck) {
+    form->TabControl1->setCurrentIndex(1);
+    Settle();
+    EXPECT_EQ(form->TabControl1->currentIndex(), 1);
+    EXPECT_TRUE(modals.seen().isEmpty());
+}
+
+}  // namespace

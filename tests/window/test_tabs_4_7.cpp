@@ -1,0 +1,467 @@
+// DMD, symptoms, exams and comorbidities tabs: the symptom-group rule, the
+// question-13 rule, the duration filter, the memos and the start-date load.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QSet>
+#include <QTest>
+#include <ostream>
+
+#include "tests/support/modal_answerer.h"
+#include "window/binding.h"
+#include "window/form.h"
+#include "window/widgets.h"
+
+namespace {
+
+constexpr int kFirstTab = 4, kLastTab = 7;
+
+// The twenty-one symptom boxes marked Tag 1 and the DMD description.
+const QStringList kSymptomGroup = {
+    "Est_grip_febre", "Est_grip_calafrio", "est_grip_coriza", "Est_grip_cefaleia", "est_grip_diarreia",
+    "est_grip_dispneia", "est_grip_fadiga", "Est_grip_mialgia", "Est_grip_artralgia", "Est_grip_pneumo_s_complic",
+    "Est_grip_pneumo_grave", "Est_grip_sara", "Est_grip_sepse", "Est_grip_choq_sept", "Est_grip_disfuncao",
+    "est_grip_saturacao", "est_grip_dor_garganta", "est_grip_dor_abdominal", "Est_grip_tosse_seca",
+    "Est_grip_linfop", "Est_grip_infart_gang", "usava_dmd_outros_desc"};
+
+class TabsTest : public ::testing::Test {
+protected:
+    TabsTest() : form(ServerSettings{}) {}
+
+    void TearDown() override {
+        // A rule that raised would have shown the error box.
+        EXPECT_TRUE(answerer.seen().isEmpty()) << answerer.messages().join(" | ").toStdString();
+    }
+
+    template <class W = QWidget>
+    W* w(const QString& name) {
+        W* found = form.findChild<W*>(name);
+        if (!found) ADD_FAILURE() << "no control " << name.toStdString();
+        return found;
+    }
+    QCheckBox* box(const QString& name) { return w<QCheckBox>(name); }
+
+    // A stored record as the patient lookup hands it over: same (empty) CRM, a number.
+    static TCovid19 Stored() {
+        TCovid19 r;
+        r.SetId(17);
+        return r;
+    }
+    void Load(const TCovid19& r) { form.CarregaFormulario(&r); }
+    TCovid19 Send() {
+        TCovid19 r;
+        for (int tab = kFirstTab; tab <= kLastTab; ++tab)
+            for (const Binding& b : form.Binding(tab).send) SendBinding(&form, b, r);
+        return r;
+    }
+
+    ModalAnswerer answerer;
+    TForm_KLV_Covid19 form;
+};
+
+// ---- Rule A: "Assintomático" and the symptom group ----
+
+TEST_F(TabsTest, SymptomGroupIsExactlyTheTaggedBoxesAndTheDmdDescription) {
+    QSet<QString> group;
+    for (QWidget* m : ControlsWithTag(&form, 1))
+        if (qobject_cast<QCheckBox*>(m) || qobject_cast<QLineEdit*>(m)) group.insert(m->objectName());
+    EXPECT_EQ(group, QSet<QString>(kSymptomGroup.begin(), kSymptomGroup.end()));
+}
+
+TEST_F(TabsTest, TickingEmptiesAndDisablesTheGroupUntickingOnlyEnables) {
+    box("Est_grip_febre")->setChecked(true);
+    box("Est_grip_tosse_seca")->setChecked(true);
+    w<QLineEdit>("usava_dmd_outros_desc")->setText("Interferon");
+    const QStringList others = {"Est_grip_trat_domic", "Est_grip_obito", "Est_grip_outros", "usava_dmd_outros"};
+    for (const QString& n : others) box(n)->setChecked(true);
+    w<QLineEdit>("Est_grip_outros_desc")->setText("anosmia");
+
+    box("est_grip_assintomatico")->setChecked(true);
+    for (const QString& n : kSymptomGroup) {
+        SCOPED_TRACE(n.toStdString());
+        QWidget* m = w(n);
+        EXPECT_FALSE(m->isEnabled());
+        if (auto* b = qobject_cast<QCheckBox*>(m)) {
+            EXPECT_FALSE(b->isChecked());
+        }
+        if (auto* e = qobject_cast<QLineEdit*>(m)) {
+            EXPECT_TRUE(e->text().isEmpty());
+        }
+    }
+    for (const QString& n : others) {
+        EXPECT_TRUE(box(n)->isChecked()) << n.toStdString();
+        EXPECT_TRUE(box(n)->isEnabled()) << n.toStdString();
+    }
+    EXPECT_EQ(w<QLineEdit>("Est_grip_outros_desc")->text(), "anosmia");
+    EXPECT_TRUE(box("est_grip_assintomatico")->isEnabled());
+
+    box("est_grip_assintomatico")->setChecked(false);
+    for (const QString& n : kSymptomGroup) EXPECT_TRUE(w(n)->isEnabled()) << n.toStdString();
+    EXPECT_FALSE(box("Est_grip_febre")->isChecked());
+    EXPECT_TRUE(w<QLineEdit>("usava_dmd_outros_desc")->text().isEmpty());
+    // What was emptied goes out empty.
+    const TCovid19 sent = Send();
+    EXPECT_FALSE(sent.GetEst_grip_febre());
+    EXPECT_TRUE(sent.GetUsavaDmdOutrosDesc().isEmpty());
+    EXPECT_TRUE(sent.GetEst_grip_obito());
+}
+
+struct AsymptomaticLoadCase {
+    const char* name;
+    bool tickedBefore;
+    bool febreTicked;     // set before "Assintomático" in the fill
+    const char* dmdDesc;  // filled on the DMD tab, before the symptoms tab
+    friend std::ostream& operator<<(std::ostream& os, const AsymptomaticLoadCase& c) { return os << c.name; }
+};
+
+class AsymptomaticLoad : public TabsTest, public ::testing::WithParamInterface<AsymptomaticLoadCase> {};
+
+TEST_P(AsymptomaticLoad, RuleActsInTheMiddleOfTheFillOnlyWhenTheBoxChanges) {
+    const AsymptomaticLoadCase& c = GetParam();
+    box("est_grip_assintomatico")->setChecked(c.tickedBefore);
+    TCovid19 r = Stored();
+    r.SetEst_grip_assintomatico(true);
+    r.SetEst_grip_febre(true);
+    r.SetEst_grip_coriza(true);
+    r.SetEst_grip_trat_hosp(true);
+    r.SetUsavaDmdOutrosDesc("Cladribina");
+    Load(r);
+
+    EXPECT_TRUE(box("est_grip_assintomatico")->isChecked());
+    EXPECT_EQ(box("Est_grip_febre")->isChecked(), c.febreTicked);
+    EXPECT_FALSE(box("Est_grip_febre")->isEnabled());
+    EXPECT_TRUE(box("est_grip_coriza")->isChecked());  // set after the rule ran
+    EXPECT_FALSE(box("est_grip_coriza")->isEnabled());
+    EXPECT_TRUE(box("Est_grip_trat_hosp")->isChecked());  // not in the group
+    EXPECT_EQ(w<QLineEdit>("usava_dmd_outros_desc")->text(), QString::fromUtf8(c.dmdDesc));
+    EXPECT_FALSE(w<QLineEdit>("usava_dmd_outros_desc")->isEnabled());
+
+    const TCovid19 sent = Send();
+    EXPECT_EQ(sent.GetEst_grip_febre(), c.febreTicked);
+    EXPECT_TRUE(sent.GetEst_grip_coriza());
+    EXPECT_EQ(sent.GetUsavaDmdOutrosDesc(), QString::fromUtf8(c.dmdDesc));
+}
+
+INSTANTIATE_TEST_SUITE_P(Tabs, AsymptomaticLoad,
+                         ::testing::Values(AsymptomaticLoadCase{"UntickedBefore", false, false, ""},
+                                           AsymptomaticLoadCase{"AlreadyTicked", true, true, "Cladribina"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(TabsTest, RecordSentAsAsymptomaticLoadsBackUnchanged) {
+    box("Est_grip_febre")->setChecked(true);
+    w<QLineEdit>("usava_dmd_outros_desc")->setText("x");
+    box("est_grip_assintomatico")->setChecked(true);
+    TCovid19 r = Send();
+    r.SetId(17);
+    form.LimpaTela();
+    Load(r);
+    TCovid19 again = Send();
+    again.SetId(17);
+    EXPECT_EQ(again, r);
+}
+
+TEST_F(TabsTest, ClearWhileAsymptomaticLeavesTheGroupEnabledAndEmpty) {
+    box("Est_grip_febre")->setChecked(true);
+    box("est_grip_assintomatico")->setChecked(true);
+    box("est_grip_coriza")->setChecked(true);  // disabled, but ticked by program
+    w<QRadioButton>("Sint_novos_nao_tip_doenca_base_sim")->setChecked(true);
+    w<QLineEdit>("Sint_novos_nao_tip_doenca_base_qual")->setText("parestesia");
+
+    for (int round = 0; round < 2; ++round) {  // clearing twice is clearing once
+        form.LimpaTela();
+        EXPECT_FALSE(box("est_grip_assintomatico")->isChecked());
+        for (const QString& n : kSymptomGroup) {
+            QWidget* m = w(n);
+            EXPECT_TRUE(m->isEnabled()) << n.toStdString();
+            if (auto* b = qobject_cast<QCheckBox*>(m)) {
+                EXPECT_FALSE(b->isChecked()) << n.toStdString();
+            }
+        }
+        EXPECT_FALSE(w("Sint_novos_nao_tip_doenca_base_qual")->isEnabled());
+        EXPECT_TRUE(w<QLineEdit>("Sint_novos_nao_tip_doenca_base_qual")->text().isEmpty());
+        EXPECT_TRUE(w<TDateEdit>("data_ini_sint_grip")->text().isEmpty());
+    }
+}
+
+// ---- Rule B: "Qual?" of question 13 ----
+
+TEST_F(TabsTest, QualFollowsTheYesAnswerAndKeepsItsText) {
+    auto* qual = w<QLineEdit>("Sint_novos_nao_tip_doenca_base_qual");
+    auto* sim = w<QRadioButton>("Sint_novos_nao_tip_doenca_base_sim");
+    auto* nao = w<QRadioButton>("Sint_novos_nao_tip_doenca_base_nao");
+    EXPECT_FALSE(qual->isEnabled());
+    EXPECT_FALSE(w("Label52")->isEnabled());
+
+    QTest::mouseClick(sim, Qt::LeftButton);
+    ASSERT_TRUE(sim->isChecked());
+    EXPECT_TRUE(qual->isEnabled());
+    qual->setText("cefaleia em salvas");
+
+    QTest::mouseClick(nao, Qt::LeftButton);  // runs the rule for both buttons
+    ASSERT_TRUE(nao->isChecked());
+    EXPECT_FALSE(qual->isEnabled());
+    EXPECT_EQ(qual->text(), "cefaleia em salvas");
+    EXPECT_FALSE(w("Label52")->isEnabled());
+    const TCovid19 sent = Send();
+    EXPECT_EQ(sent.GetSint_novos_nao_tip_doenca_base(), "Não");
+    EXPECT_EQ(sent.GetSint_novos_nao_tip_doenca_base_qual(), "cefaleia em salvas");
+}
+
+struct QualLoadCase {
+    const char* name;
+    const char* answer;
+    bool enabled;
+    friend std::ostream& operator<<(std::ostream& os, const QualLoadCase& c) { return os << c.name; }
+};
+class QualLoad : public TabsTest, public ::testing::WithParamInterface<QualLoadCase> {};
+
+TEST_P(QualLoad, LoadedAnswerDecidesTheFieldLoadedTextIsAlwaysShown) {
+    // Start from the opposite state so that a missing rule run shows.
+    w<QRadioButton>(GetParam().enabled ? "Sint_novos_nao_tip_doenca_base_nao" : "Sint_novos_nao_tip_doenca_base_sim")
+        ->setChecked(true);
+    TCovid19 r = Stored();
+    r.SetSint_novos_nao_tip_doenca_base(QString::fromUtf8(GetParam().answer));
+    r.SetSint_novos_nao_tip_doenca_base_qual(QString(600, QLatin1Char('q')));
+    Load(r);
+    auto* qual = w<QLineEdit>("Sint_novos_nao_tip_doenca_base_qual");
+    EXPECT_EQ(qual->isEnabled(), GetParam().enabled);
+    EXPECT_EQ(qual->text(), QString(500, QLatin1Char('q')));  // cut to the field's limit
+    EXPECT_FALSE(w("Label52")->isEnabled());
+}
+
+INSTANTIATE_TEST_SUITE_P(Tabs, QualLoad,
+                         ::testing::Values(QualLoadCase{"Sim", "Sim", true}, QualLoadCase{"Nao", "Não", false},
+                                           QualLoadCase{"Empty", "", false},
+                                           QualLoadCase{"LowerCaseSim", "sim", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- Rule C: the duration takes digits only ----
+
+TEST_F(TabsTest, DurationTakesOnlyDigitsAndBackspace) {
+    auto* days = w<QLineEdit>("Tempo_duracao_covid19");
+    const struct {
+        const char* name;
+        const char* typed;
+        const char* shown;
+    } cases[] = {{"letter", "12a", "12"}, {"blank and comma", "1 2,5", "125"}, {"signs", "-3+.", "3"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        days->clear();
+        QTest::keyClicks(days, QString::fromUtf8(c.typed));
+        EXPECT_EQ(days->text(), QString::fromUtf8(c.shown));
+    }
+    days->setText("14");
+    QTest::keyClick(days, Qt::Key_End);
+    QTest::keyClick(days, Qt::Key_Backspace);
+    QTest::keyClick(days, Qt::Key_Left);  // types nothing: passes
+    QTest::keyClicks(days, "2");
+    EXPECT_EQ(days->text(), "21");
+}
+
+// ---- Memos ----
+
+struct MemoCase {
+    const char* name;
+    const char* stored;
+    const char* shown;  // the memo's lines joined by '\n'
+    const char* sent;
+    friend std::ostream& operator<<(std::ostream& os, const MemoCase& c) { return os << c.name; }
+};
+class MemoRoundTrip : public TabsTest, public ::testing::WithParamInterface<MemoCase> {};
+
+TEST_P(MemoRoundTrip, LoadCutsAtEveryBreakSendJoinsWithCrLf) {
+    const MemoCase& c = GetParam();
+    TCovid19 r = Stored();
+    r.SetTomo_alt_desc_padrao(QString::fromUtf8(c.stored));
+    r.SetMedic_conc_coment(QString::fromUtf8(c.stored));
+    // Loading over a previous text replaces it, an empty stored text included.
+    w<QPlainTextEdit>("tomo_alt_desc_padrao")->setPlainText("antes");
+    Load(r);
+    for (const char* memo : {"tomo_alt_desc_padrao", "medic_conc_coment"}) {
+        SCOPED_TRACE(memo);
+        auto* m = w<QPlainTextEdit>(memo);
+        EXPECT_EQ(m->toPlainText(), QString::fromUtf8(c.shown));
+    }
+    const TCovid19 sent = Send();
+    EXPECT_EQ(sent.GetTomo_alt_desc_padrao(), QString::fromUtf8(c.sent));
+    EXPECT_EQ(sent.GetMedic_conc_coment(), QString::fromUtf8(c.sent));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tabs, MemoRoundTrip,
+    ::testing::Values(MemoCase{"CrLf", "vidro fosco\r\nbilateral", "vidro fosco\nbilateral", "vidro fosco\r\nbilateral"},
+                      MemoCase{"LfAlone", "a\nb\nc", "a\nb\nc", "a\r\nb\r\nc"},
+                      MemoCase{"CrAlone", "a\rb", "a\nb", "a\r\nb"},
+                      MemoCase{"CrLfIsOneBreak", "a\r\n\r\nb", "a\n\nb", "a\r\n\r\nb"},
+                      MemoCase{"TrailingBreak", "a\r\n", "a\n", "a\r\n"},
+                      MemoCase{"Empty", "", "", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(TabsTest, TypedMemoLinesGoOutJoinedAndTypingStopsAt500) {
+    for (const char* name : {"tomo_alt_desc_padrao", "medic_conc_coment"}) {
+        SCOPED_TRACE(name);
+        auto* memo = w<QPlainTextEdit>(name);
+        memo->clear();
+        QTest::keyClicks(memo, "linha 1");
+        QTest::keyClick(memo, Qt::Key_Return);
+        QTest::keyClicks(memo, "linha 2");
+        const TCovid19 sent = Send();
+        const QString text = QString::fromUtf8(name) == "tomo_alt_desc_padrao" ? sent.GetTomo_alt_desc_padrao()
+                                                                             : sent.GetMedic_conc_coment();
+        EXPECT_EQ(text, "linha 1\r\nlinha 2");
+
+        memo->setPlainText(QString(498, QLatin1Char('x')));
+        memo->moveCursor(QTextCursor::End);
+        QTest::keyClicks(memo, "abcd");
+        EXPECT_EQ(memo->toPlainText().size(), 500);
+        memo->setPlainText(QString(700, QLatin1Char('y')));  // a loaded text is not cut
+        EXPECT_EQ(memo->toPlainText().size(), 700);
+    }
+}
+
+// ---- The symptom-start date ----
+
+struct StartDateCase {
+    const char* name;
+    const char* stored;
+    const char* shown;
+    QDate date;  // before the load: 5 May 2020
+    friend std::ostream& operator<<(std::ostream& os, const StartDateCase& c) { return os << c.name; }
+};
+class StartDateLoad : public TabsTest, public ::testing::WithParamInterface<StartDateCase> {};
+
+TEST_P(StartDateLoad, FillGoesOnWhateverTheStoredText) {
+    const StartDateCase& c = GetParam();
+    auto* date = w<TDateEdit>("data_ini_sint_grip");
+    date->setDate(QDate(2020, 5, 5));
+    TCovid19 r = Stored();
+    r.SetData_ini_sint_grip(QString::fromUtf8(c.stored));
+    r.SetTempo_duracao_covid19("9");  // the rows after the date
+    r.SetMorb_has(true);
+    r.SetMedic_conc_coment("fim");
+    Load(r);
+    EXPECT_EQ(date->text(), QString::fromUtf8(c.shown));
+    EXPECT_EQ(date->date(), c.date);
+    EXPECT_EQ(w<QLineEdit>("Tempo_duracao_covid19")->text(), "9");
+    EXPECT_TRUE(box("morb_has")->isChecked());
+    EXPECT_EQ(w<QPlainTextEdit>("medic_conc_coment")->toPlainText(), "fim");
+    EXPECT_EQ(w<QLineEdit>("ID")->text(), "17");
+    EXPECT_EQ(Send().GetData_ini_sint_grip(), QString::fromUtf8(c.shown));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tabs, StartDateLoad,
+    ::testing::Values(StartDateCase{"Date", "02/04/2020", "02/04/2020", QDate(2020, 4, 2)},
+                      StartDateCase{"NotADate", "começo de abril", "começo de abril", QDate(2020, 5, 5)},
+                      StartDateCase{"ImpossibleDay", "31/02/2020", "31/02/2020", QDate(2020, 5, 5)},
+                      StartDateCase{"EmptyLeavesTheControl", "", "05/05/2020", QDate(2020, 5, 5)}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- The four tables together ----
+
+TEST_F(TabsTest, EveryAnswerOfTheFourTabsRoundTripsAndClears) {
+    // A value per bound property, all different where the kind allows it.
+    TCovid19 r = Stored();
+    int n = 0;
+    for (int tab = kFirstTab; tab <= kLastTab; ++tab) {
+        for (const Binding& b : form.Binding(tab).load) {
+            ++n;
+            switch (b.kind) {
+            case BindKind::Check:
+                r.setFlag(b.field, n % 2 == 0);
+                break;
+            case BindKind::Radio:
+                r.setText(b.field, n % 2 ? QStringLiteral("Sim") : QStringLiteral("Não"));
+                break;
+            case BindKind::Memo:
+                r.setText(b.field, QStringLiteral("l1-%1\r\nl2").arg(n));
+                break;
+            case BindKind::DateEdit:
+                r.setText(b.field, QStringLiteral("%1/04/2020").arg(n % 28 + 1, 2, 10, QLatin1Char('0')));
+                break;
+            default:
+                r.setText(b.field, QStringLiteral("t%1").arg(n));
+                break;
+            }
+        }
+    }
+    r.SetEst_grip_assintomatico(false);  // rule A would empty half of the values
+    Load(r);
+    TCovid19 sent = Send();
+    sent.SetId(r.GetId());
+    EXPECT_EQ(sent, r);
+
+    // The send and the clear name the same controls.
+    QSet<QString> sentControls, cleared;
+    for (int tab = kFirstTab; tab <= kLastTab; ++tab) {
+        for (const Binding& b : form.Binding(tab).send)
+            for (const QString& c : b.controls) sentControls.insert(c);
+        for (const QString& c : form.Binding(tab).clear) cleared.insert(c);
+    }
+    EXPECT_EQ(cleared, sentControls);
+
+    form.LimpaTela();
+    TCovid19 empty = Send();
+    EXPECT_EQ(empty, TCovid19{});
+}
+
+// ---- Keyboard order ----
+
+struct TabOrderCase {
+    const char* page;
+    QStringList order;
+};
+
+TEST_F(TabsTest, TabKeyFollowsEachPagesOrder) {
+    const QStringList grid = {
+        "est_grip_assintomatico", "Est_grip_febre", "Est_grip_calafrio", "est_grip_coriza", "Est_grip_cefaleia",
+        "est_grip_diarreia", "est_grip_dispneia", "est_grip_fadiga", "Est_grip_mialgia", "Est_grip_artralgia",
+        "Est_grip_pneumo_s_complic", "Est_grip_pneumo_grave", "Est_grip_sara", "Est_grip_sepse",
+        "Est_grip_choq_sept", "Est_grip_disfuncao", "est_grip_saturacao", "est_grip_dor_garganta",
+        "est_grip_dor_abdominal", "Est_grip_tosse_seca", "Est_grip_linfop", "Est_grip_infart_gang",
+        "Est_grip_trat_domic", "Est_grip_trat_hosp", "Est_grip_trat_hosp_uti", "Est_grip_trat_metilp",
+        "Est_grip_agrav_doenca", "Est_grip_doenca_base", "Est_grip_obito", "Est_grip_outros"};
+    const TabOrderCase cases[] = {
+        {"TabItem5",
+         grid + QStringList{"Est_grip_outros_desc", "data_ini_sint_grip", "Tempo_duracao_covid19",
+                            "Quad_clin_doenca_neuro_inalt_sim", "Quad_clin_doenca_neuro_inalt_nao",
+                            "Agrav_sint_previos_ou_novos_tip_doenca_base_sim",
+                            "Agrav_sint_previos_ou_novos_tip_doenca_base_nao", "Sint_novos_nao_tip_doenca_base_sim",
+                            "Sint_novos_nao_tip_doenca_base_nao", "Sint_novos_nao_tip_doenca_base_qual"}},
+        {"TabItem6",
+         {"Padrao_img_tip_doenca_base_desc", "res_per_infec_hemog_lt", "res_per_infec_hemog_m",
+          "res_per_infec_hemog_Plaq", "res_per_infec_imunof_ltcd4", "res_per_infec_imunof_ltcd8",
+          "res_per_infec_imunof_ltcd19", "res_per_infec_imunog_lgg", "res_per_infec_imunog_lga",
+          "res_per_infec_imunog_lgm", "tomo_alt_desc_padrao", "Padrao_img_tip_doenca_base_sim",
+          "Padrao_img_tip_doenca_base_nao"}},
+        {"TabItem7",
+         {"morb_outras_qual", "medic_conc_anti_hip_qual", "medic_conc_anti_infl_qual", "medic_conc_coment", "Button1",
+          "medic_conc_anti_hip", "medic_conc_anti_infl", "morb_has", "morb_dm", "morb_dislipdemia",
+          "morb_doenca_cardio", "morb_doenca_cereb", "morb_doenca_pulmonar", "morb_doenca_renal",
+          "morb_doenca_hepatica", "morb_imuno", "morb_infeccao", "morb_neoplasia", "morb_outras", "hab_tabagista",
+          "hab_ex_tabagista", "hab_exercicio_fisico", "hab_sedentario"}},
+    };
+    for (const TabOrderCase& c : cases) {
+        SCOPED_TRACE(c.page);
+        QWidget* page = w(c.page);
+        QWidget* first = w(c.order.first());
+        QStringList seen;
+        QWidget* at = first;
+        do {
+            const bool onPage = page->isAncestorOf(at) && at->objectName() != QLatin1String("qt_dateedit_text");
+            if (onPage && (at->focusPolicy() & Qt::TabFocus) && !at->objectName().startsWith(QLatin1String("qt_")))
+                seen << at->objectName();
+            at = at->nextInFocusChain();
+        } while (at != first && seen.size() < 200);
+        EXPECT_EQ(seen, c.order);
+    }
+    // Question 6's "Não" is selected by clicking only.
+    EXPECT_FALSE(w("Dmd_mantida_periodo_epi_nao")->focusPolicy() & Qt::TabFocus);
+    EXPECT_TRUE(w("Dmd_mantida_periodo_epi_nao")->focusPolicy() & Qt::ClickFocus);
+}
+
+}  // namespace

@@ -1,0 +1,46 @@
+#include <QLineEdit>
+
+#include "helpers/libcovid19.h"
+#include "ui_identificacao.h"
+#include "window/form.h"
+
+namespace {
+// Releases the record held for one lookup on every way out, an error included.
+struct PacienteGuard {
+    std::unique_ptr<TCovid19>& held;
+    ~PacienteGuard() { held.reset(); }
+};
+}  // namespace
+
+int TForm_KLV_Covid19::PesquisaPaciente(const QString& aCPF) {
+    if (aCPF.isEmpty()) return 0;
+    PacienteGuard guard{Paciente};
+    Paciente = REST.GetCadastro(aCPF);
+    CarregaFormulario(Paciente.get());
+    return Paciente ? Paciente->GetId() : 0;
+}
+
+bool TForm_KLV_Covid19::PesquisaMedico(const QString& aCRM) {
+    if (aCRM.isEmpty()) return false;
+    PacienteGuard guard{Paciente};
+    Paciente = REST.GetMedico(aCRM);
+    CarregaMedico(Paciente.get());
+    return Paciente && !Paciente->GetCRM().isEmpty();
+}
+
+void TForm_KLV_Covid19::CarregaFormulario(const TCovid19* aPaciente) {
+    if (!aPaciente || aPaciente->GetId() <= 0) return;  // a new patient
+    Ui::TabIdentificacao& ui = *uiIdentificacao;
+    if (UpperAsciiLetters(aPaciente->GetCRM()) != UpperAsciiLetters(ui.crm->text())) {
+        ApplicationShowMessage(QStringLiteral("Esse paciente já foi cadastrado por outro médico."),
+                               QStringLiteral("Paciente"), QString(), QStringLiteral("Ok"));
+        ui.paciente_cpf->setEnabled(true);
+        ui.btnCancelar->setEnabled(false);
+        ForceFocus(ui.paciente_cpf);
+        return;
+    }
+    ui.ID->setText(QString::number(aPaciente->GetId()));
+    // Each check box or radio button that changes runs its rule before the next control is set.
+    for (const TabBinding& tab : m_bindings)
+        for (const ::Binding& b : tab.load) LoadBinding(this, b, *aPaciente);
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QDate>
+#include <QPlainTextEdit>
+#include <QWidget>
+
+class QLineEdit;
+class QToolButton;
+class QRadioButton;
+class QCalendarWidget;
+
+// Applies the dynamic properties the page forms set: `fontPx` (pixel size) and
+// `fontBold`, on every descendant of `root` that has them. `fontPx` 0 gives the
+// application's standard font, for a control that must not inherit its parent's.
+void ApplyFonts(QWidget* root);
+
+// Selects or unselects a radio button; unselecting works inside an exclusive
+// group too (which by itself refuses to leave no button selected).
+void SetRadioChecked(QRadioButton* button, bool checked);
+
+// The descendants of `root` whose `tag` property equals `tag`, in creation order.
+QList<QWidget*> ControlsWithTag(QWidget* root, int tag);
+
+// Date edit: a text with a drop-down calendar. The date is kept apart from the
+// text; picking a date writes it in the short-date format; an empty text shows no date.
+class TDateEdit : public QWidget {
+    Q_OBJECT
+    Q_PROPERTY(QDate date READ date WRITE setDate)
+public:
+    explicit TDateEdit(QWidget* parent = nullptr);
+    QString text() const;
+    void setText(const QString& text);  // the date follows when the text reads as one
+    QDate date() const { return m_date; }
+    void setDate(const QDate& date);    // also writes the text
+    QLineEdit* lineEdit() const { return m_edit; }
+
+signals:
+    void datePicked(const QDate& date);
+
+private:
+    void openCalendar();
+    QLineEdit* m_edit;
+    QToolButton* m_button;
+    QDate m_date;
+};
+
+// Memo: at most `maxTyped` characters can be typed or pasted; text set by the
+// program is not cut.
+class TMemo : public QPlainTextEdit {
+    Q_OBJECT
+public:
+    explicit TMemo(QWidget* parent = nullptr);
+    void setMaxTyped(int n) { m_maxTyped = n; }
+    int maxTyped() const { return m_maxTyped; }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void insertFromMimeData(const QMimeData* source) override;
+
+private:
+    int m_maxTyped = 500;
+};
