@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QFont>
 #include <cstdio>
 #include <cstdlib>
 
@@ -7,6 +8,11 @@
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    // The layout's sizes were made for a narrow sans-serif face; a wide default
+    // face would cut captions at their given widths.
+    QFont face(QStringLiteral("DejaVu Sans Condensed"));
+    face.setStyleHint(QFont::SansSerif);
+    QApplication::setFont(face);
     const ServerSettings settings = LoadServerSettings();
     TForm_KLV_Covid19 form(settings);
     // A blocked version ends the process at once, before the window takes any input.

@@ -103,10 +103,10 @@ private:
     static bool isInt32(int64_t v) {
         return v >= std::numeric_limits<int32_t>::min() && v <= std::numeric_limits<int32_t>::max();
     }
-    static bool fits(const MemberSpec& spec, const ScalarValue& v) {
+    static bool fits(const MemberSpec& rule, const ScalarValue& v) {
         using T = ScalarValue::Type;
         if (v.type == T::Null) return true;  // null reads as the empty value
-        switch (spec.kind) {
+        switch (rule.kind) {
         case MemberKind::Text:
             return v.type != T::Bool;
         case MemberKind::Flag:
