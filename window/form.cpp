@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QScreen>
 #include <QStyleOptionTab>
 #include <QStylePainter>
@@ -116,6 +117,8 @@ TForm_KLV_Covid19::TForm_KLV_Covid19(const ServerSettings& settings, QWidget* pa
     m_bindings[3] = setupSintomas(pages[4]);
     m_bindings[4] = setupExames(pages[5]);
     m_bindings[5] = setupComorbidades(pages[6]);
+    connect(uiComorbidades->Button1, &QPushButton::clicked, this,
+            [this] { RunGuarded(this, [this] { Button1Click(); }); });
 
     // The consent check belongs to the user's click on a tab, run once the page shows.
     connect(TabControl1, &QTabWidget::tabBarClicked, this, [this](int index) {

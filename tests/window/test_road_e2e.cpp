@@ -1,0 +1,153 @@
+// The road of one report through the real window against the local registry
+// server: a new patient stored, loaded back, changed, and refused to another physician.
+#include <QTemporaryDir>
+
+#include "localserver/local_server.h"
+#include "tests/window/test_road.h"
+
+namespace {
+
+class RoadEndToEnd : public RoadFixture {
+protected:
+    QTemporaryDir dir;
+    std::unique_ptr<LocalServer> registry;
+
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        LocalServerOptions options;
+        options.dbPath = dir.filePath(QStringLiteral("registry.sqlite")).toStdString();
+        options.user = "user";  // what the fixture's settings carry
+        options.password = "secret";
+        options.seedDemo = true;
+        registry = std::make_unique<LocalServer>(options);
+        registry->start();
+        Start(registry->url());
+        ASSERT_FALSE(terminated);
+        QTest::mouseClick(w<QCheckBox>("termo_aceite"), Qt::LeftButton);
+        ASSERT_TRUE(w<QCheckBox>("termo_aceite")->isChecked());
+        ClickTab(1);
+        ASSERT_EQ(Focused(), w<QLineEdit>("crm"));
+    }
+    void TearDown() override {
+        form.reset();
+        registry->stop();
+    }
+
+    QLineEdit* edit(const char* name) { return w<QLineEdit>(name); }
+
+    // Types into a field as the user does and leaves it by clicking `next`.
+    void TypeAndLeave(const char* field, const QString& typed, const char* next) {
+        QLineEdit* e = edit(field);
+        Activate();
+        QTest::mouseClick(e, Qt::LeftButton);
+        e->selectAll();
+        QTest::keyClick(e, Qt::Key_Backspace);
+        QTest::keyClicks(e, typed);
+        LeaveByClicking(e, edit(next));
+    }
+
+    // The CPF typed and left; waits until its lookup has locked the field.
+    void ChoosePatient() {
+        ASSERT_TRUE(edit("paciente_cpf")->isEnabled());
+        const qsizetype shown = modals.seen().size();
+        TypeAndLeave("paciente_cpf", QStringLiteral("12345678909"), "nome_mae");
+        ASSERT_EQ(edit("paciente_cpf")->text(), QString::fromLatin1(kCpf));
+        ASSERT_TRUE(WaitFor([&] { return !edit("paciente_cpf")->isEnabled() || modals.seen().size() > shown; }));
+        Settle();
+    }
+
+    // "Enviar dados"; returns the record text the send put in Memo1.
+    QString Send(const QString& expectedMessage) {
+        const qsizetype shown = modals.seen().size();
+        PressSend();
+        EXPECT_EQ(modals.seen().size(), shown + 1);
+        if (modals.seen().size() > shown) {
+            EXPECT_EQ(modals.seen().last().message, expectedMessage);
+        }
+        ExpectReadyForTheNextPatient(QStringLiteral("12345-SP"));
+        return Memo1()->toPlainText();
+    }
+};
+
+TEST_F(RoadEndToEnd, NewPatientStoredLoadedBackChangedAndRefusedToAnotherPhysician) {
+    // The physician: typed in small letters, shown in capitals, found on the server.
+    TypeAndLeave("crm", QStringLiteral("12345-sp"), "paciente_cpf");
+    ASSERT_TRUE(WaitFor([&] { return !edit("medico")->text().isEmpty(); }));
+    EXPECT_EQ(edit("crm")->text(), QStringLiteral("12345-SP"));
+    const WindowPicture physician = Picture(form.get());
+
+    // A new patient: nothing found, every question answered, sent.
+    ChoosePatient();
+    EXPECT_EQ(edit("ID")->text(), QString());
+    EXPECT_TRUE(modals.seen().isEmpty());
+    AnswerEverything(*form);
+    const WindowPicture answered = Picture(form.get());
+    const QString inserted = Send(QStringLiteral("Registro incluído com sucesso!"));
+    // The physician's fields stay for the next patient.
+    for (const char* name : {"crm", "medico", "medicoemail", "medicotelefone", "qualinstituicao", "medicosus"})
+        EXPECT_EQ(Picture(form.get()).value(name), physician.value(name)) << name;
+
+    // The same CPF again: the stored answers on every tab, under the record's number.
+    ChoosePatient();
+    const QString id = edit("ID")->text();
+    ASSERT_GT(id.toInt(), 0) << id.toStdString();
+    EXPECT_EQ(Differences(answered, Picture(form.get()), {QStringLiteral("ID"), QStringLiteral("Memo1")}), "");
+
+    // Sent back unchanged as a change: the same record but for its number and time.
+    const QString updated = Send(QStringLiteral("Registro Alterado com sucesso!"));
+    auto before = ParseOrdered(inserted);
+    auto after = ParseOrdered(updated);
+    EXPECT_EQ(MemberNames(after), Covid19MemberNames());
+    EXPECT_EQ(before["id"], 0);
+    EXPECT_EQ(after["id"], id.toInt());
+    for (auto* record : {&before, &after}) {
+        record->erase("id");
+        record->erase("data_ultima_alteracao");
+    }
+    EXPECT_EQ(before, after);
+    EXPECT_EQ(before.size(), 130u);
+
+    // Changed and sent: the change is what comes back.
+    ChoosePatient();
+    ASSERT_EQ(edit("ID")->text(), id);
+    edit("nome_paciente")->setText(QStringLiteral("Maria José d'Ávila"));
+    w<QCheckBox>("morb_has")->setChecked(false);
+    Send(QStringLiteral("Registro Alterado com sucesso!"));
+    ChoosePatient();
+    EXPECT_EQ(edit("ID")->text(), id);
+    EXPECT_EQ(edit("nome_paciente")->text(), QStringLiteral("Maria José d'Ávila"));
+    EXPECT_FALSE(w<QCheckBox>("morb_has")->isChecked());
+    EXPECT_EQ(Differences(answered, Picture(form.get()),
+                          {QStringLiteral("ID"), QStringLiteral("Memo1"), QStringLiteral("nome_paciente"),
+                           QStringLiteral("morb_has")}),
+              "");
+
+    // Another physician: nothing of this patient is shown.
+    modals.enqueue("btn1");
+    QTest::mouseClick(w<QPushButton>("btnCancelar"), Qt::LeftButton);
+    Settle();
+    TypeAndLeave("crm", QStringLiteral("99999-RJ"), "paciente_cpf");
+    ASSERT_TRUE(WaitFor([&] { return edit("medico")->text().isEmpty(); }));
+    modals.clear();
+    ChoosePatient();
+    ASSERT_TRUE(WaitFor([&] { return Focused() == edit("paciente_cpf"); }));
+    EXPECT_EQ(modals.messages(), QStringList{QStringLiteral("Esse paciente já foi cadastrado por outro médico.")});
+    EXPECT_TRUE(edit("paciente_cpf")->isEnabled());
+    EXPECT_FALSE(w<QPushButton>("btnCancelar")->isEnabled());
+    EXPECT_EQ(edit("ID")->text(), QString());
+    EXPECT_EQ(edit("nome_paciente")->text(), QString());
+
+    // Sent all the same as a new record, the server refuses it: the error is
+    // reported and the answers stay.
+    edit("nome_paciente")->setText(QStringLiteral("Outra"));
+    modals.clear();
+    PressSend();
+    ASSERT_EQ(Errors().size(), 1u);
+    EXPECT_EQ(Errors().front().message, QStringLiteral("HTTP/1.1 409 Conflict."));
+    EXPECT_EQ(edit("nome_paciente")->text(), QStringLiteral("Outra"));
+    EXPECT_EQ(edit("paciente_cpf")->text(), QString::fromLatin1(kCpf));
+    EXPECT_EQ(form->TabControl1->currentIndex(), 6);
+    EXPECT_EQ(form->Paciente, nullptr);
+}
+
+}  // namespace
