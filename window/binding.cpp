@@ -91,7 +91,7 @@ void LoadBinding(QWidget* root, const Binding& b, const TCovid19& record) {
     switch (b.kind) {
     case BindKind::Edit:
         // setText cuts to the edit's maximum length.
-        Find<QLineEdit>(root, b.controls.at(0))->setText(value);
+        ShowText(Find<QLineEdit>(root, b.controls.at(0)), value);
         break;
     case BindKind::Memo: {
         static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));

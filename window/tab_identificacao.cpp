@@ -110,13 +110,13 @@ void TForm_KLV_Covid19::CarregaMedico(const TCovid19* aPaciente) {
     const bool known = aPaciente && aPaciente->GetId() > 0;
     const TCovid19 none;
     const TCovid19& r = known ? *aPaciente : none;
-    ui.medico->setText(r.GetMedico());
-    ui.medicoemail->setText(r.GetMedicoEmail());
-    ui.medicotelefone->setText(r.GetMedicoTelefone());
+    ShowText(ui.medico, r.GetMedico());
+    ShowText(ui.medicoemail, r.GetMedicoEmail());
+    ShowText(ui.medicotelefone, r.GetMedicoTelefone());
     ui.medicosus->setChecked(r.GetMedicoSus());
     ui.medicoconv->setChecked(r.GetMedicoConv());
     ui.medicopart->setChecked(r.GetMedicoPart());
-    ui.qualinstituicao->setText(r.GetQualServico());
+    ShowText(ui.qualinstituicao, r.GetQualServico());
 }
 
 void TForm_KLV_Covid19::paciente_cpfExit() {

@@ -159,3 +159,8 @@ void TMemo::insertFromMimeData(const QMimeData* source) {
     if (room <= 0) return;
     insertPlainText(source->text().left(room));
 }
+
+void ShowText(QLineEdit* edit, const QString& text) {
+    edit->setText(text);
+    edit->setCursorPosition(0);
+}

@@ -18,6 +18,10 @@ void ApplyFonts(QWidget* root);
 // group too (which by itself refuses to leave no button selected).
 void SetRadioChecked(QRadioButton* button, bool checked);
 
+// Puts a text into an edit and shows it from its start, as a loaded or looked-up
+// value should read (QLineEdit would otherwise scroll to the end of a long text).
+void ShowText(QLineEdit* edit, const QString& text);
+
 // The descendants of `root` whose `tag` property equals `tag`, in creation order.
 QList<QWidget*> ControlsWithTag(QWidget* root, int tag);
 

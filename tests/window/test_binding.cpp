@@ -163,3 +163,18 @@ TEST_F(BindingTest, ClearLeavesAnExclusiveGroupWithNoneSelected) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(BindingTest, LoadedEditShowsItsTextFromTheStart) {
+    // A text longer than the edit is wide would otherwise show only its end.
+    edit->setMaxLength(200);
+    edit->resize(40, 20);
+    TCovid19 stored;
+    stored.SetPaciente(QStringLiteral("Maria da Conceição dos Santos Albuquerque"));
+    LoadBinding(&root, {BindKind::Edit, F::Fpaciente, {"edit"}}, stored);
+    EXPECT_EQ(edit->text(), stored.GetPaciente());
+    EXPECT_EQ(edit->cursorPosition(), 0);
+}
+
+}  // namespace
