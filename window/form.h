@@ -26,6 +26,13 @@ class TabExames;
 class TabComorbidades;
 }  // namespace Ui
 
+// Releases the record held in Paciente on every way out of a lookup, load or
+// send, an error included.
+struct PacienteGuard {
+    std::unique_ptr<TCovid19>& held;
+    ~PacienteGuard() { held.reset(); }
+};
+
 // The one window of the program: seven tab pages, the four REST objects and,
 // for the length of one lookup, load or send, the record in Paciente.
 class TForm_KLV_Covid19 : public QWidget {

@@ -4,14 +4,6 @@
 #include "ui_identificacao.h"
 #include "window/form.h"
 
-namespace {
-// Releases the record held for one lookup on every way out, an error included.
-struct PacienteGuard {
-    std::unique_ptr<TCovid19>& held;
-    ~PacienteGuard() { held.reset(); }
-};
-}  // namespace
-
 int TForm_KLV_Covid19::PesquisaPaciente(const QString& aCPF) {
     if (aCPF.isEmpty()) return 0;
     PacienteGuard guard{Paciente};

@@ -11,12 +11,6 @@
 
 namespace {
 
-// Releases the record built for one send on every way out, an error included.
-struct PacienteGuard {
-    std::unique_ptr<TCovid19>& held;
-    ~PacienteGuard() { held.reset(); }
-};
-
 // Blank when nothing but characters of code 32 and below is left.
 bool IsBlank(const QString& s) {
     for (const QChar c : s)
