@@ -26,28 +26,25 @@ void TRESTSet::Reset() {
     RESTRequest1.TimeoutMs = replyTimeoutMs;
 }
 
-std::unique_ptr<TCovid19Sistema> TRESTSet::GetSistema() {
+// A GET of a whole URL; the reply body with the server's wrapping taken off.
+QString TRESTSet::Lookup(const QString& url) {
     Reset();
-    RESTClient1.BaseURL = Base() + QStringLiteral("/Sistema/1");
+    RESTClient1.BaseURL = url;
     RESTRequest1.Method = TRESTMethod::GET;
     RESTRequest1.Execute();
-    return JsonToObject<TCovid19Sistema>(UnwrapResult(RESTResponse1.Content));
+    return UnwrapResult(RESTResponse1.Content);
+}
+
+std::unique_ptr<TCovid19Sistema> TRESTSet::GetSistema() {
+    return JsonToObject<TCovid19Sistema>(Lookup(Base() + QStringLiteral("/Sistema/1")));
 }
 
 std::unique_ptr<TCovid19> TRESTSet::GetMedico(const QString& aCRM) {
-    Reset();
-    RESTClient1.BaseURL = Base() + QStringLiteral("/Medico/") + EncodePathSegment(aCRM);
-    RESTRequest1.Method = TRESTMethod::GET;
-    RESTRequest1.Execute();
-    return JsonToObject<TCovid19>(UnwrapResult(RESTResponse1.Content));
+    return JsonToObject<TCovid19>(Lookup(Base() + QStringLiteral("/Medico/") + EncodePathSegment(aCRM)));
 }
 
 std::unique_ptr<TCovid19> TRESTSet::GetCadastro(const QString& aCPF) {
-    Reset();
-    RESTClient1.BaseURL = Base() + QStringLiteral("/Cadastro/") + EncodePathSegment(aCPF);
-    RESTRequest1.Method = TRESTMethod::GET;
-    RESTRequest1.Execute();
-    return JsonToObject<TCovid19>(UnwrapResult(RESTResponse1.Content));
+    return JsonToObject<TCovid19>(Lookup(Base() + QStringLiteral("/Cadastro/") + EncodePathSegment(aCPF)));
 }
 
 void TRESTSet::PutJsonString(const QString& envelopeJson) {

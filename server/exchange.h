@@ -38,5 +38,6 @@ public:
 
 private:
     void Reset();
+    QString Lookup(const QString& url);
     ServerSettings m_settings;
 };
