@@ -1,10 +1,70 @@
 // The case-record and configuration-record reader on any text. Reading either
 // gives a record or raises the conversion error, nothing else; what it reads
-// writes as plain ASCII and reads back to the same JSON.
+// writes as plain ASCII and reads back to the same JSON. The case record is
+// also read a second way, through the parser's document model: both must
+// agree on what is an object, and on the texts, flags and number they find.
+#include <nlohmann/json.hpp>
+#include <string>
+
 #include "fuzz_input.h"
 #include "records/json.h"
 
 namespace {
+
+std::string asciiLower(std::string s) {
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return s;
+}
+
+void compareWithDocument(const QString& text) {
+    const std::string utf8 = text.toStdString();
+    nlohmann::json document;
+    bool isObject = false;
+    try {
+        document = nlohmann::json::parse(utf8);
+        isObject = document.is_object();
+    } catch (const nlohmann::json::exception&) {
+    }
+    // The parser takes a raw NUL for the end of the text; the reader refuses it.
+    if (utf8.find('\0') != std::string::npos)
+        isObject = false;
+    std::unique_ptr<TCovid19> record;
+    try {
+        record = JsonToObject<TCovid19>(text);
+    } catch (const EConversionError&) {
+    }
+    FUZZ_CHECK(isObject == (record != nullptr));
+    if (!record)
+        return;
+
+    for (const TCovid19::FieldInfo& info : TCovid19::Fields()) {
+        // The member that fills the field, when only one spelling of its name is
+        // there (the document keeps no order between spellings that differ in case).
+        const std::string wanted = asciiLower(info.fieldName + 1);
+        const nlohmann::json* value = nullptr;
+        int spellings = 0;
+        for (auto it = document.begin(); it != document.end(); ++it)
+            if (asciiLower(it.key()) == wanted) {
+                value = &it.value();
+                ++spellings;
+            }
+        if (spellings != 1)
+            continue;
+        if (info.type == FieldType::Text && value->is_string())
+            FUZZ_CHECK((*record).*std::get<QString TCovid19::*>(info.member) ==
+                       QString::fromStdString(value->get<std::string>()));
+        if (info.type == FieldType::Flag && value->is_boolean())
+            FUZZ_CHECK((*record).*std::get<bool TCovid19::*>(info.member) == value->get<bool>());
+        if (info.type == FieldType::Integer && value->is_number_integer()) {
+            const int64_t n = value->get<int64_t>();
+            const bool fits = value->is_number_unsigned() ? value->get<uint64_t>() <= INT32_MAX
+                                                          : n >= INT32_MIN && n <= INT32_MAX;
+            FUZZ_CHECK(record->GetId() == (fits ? n : 0));
+        }
+    }
+}
 
 bool isAscii(const QString& s) {
     for (const QChar c : s)
@@ -38,6 +98,7 @@ void readWriteRead(const QString& text) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QString text = fuzzinput::Utf8(data, size);
     readWriteRead<TCovid19>(text);
+    compareWithDocument(text);
     readWriteRead<TCovid19Sistema>(text);
     return 0;
 }
