@@ -5,6 +5,8 @@
 // agree on what is an object, and on the texts, flags and number they find.
 #include <nlohmann/json.hpp>
 #include <string>
+#include <unordered_map>
+#include <utility>
 
 #include "fuzz_input.h"
 #include "records/json.h"
@@ -18,7 +20,8 @@ std::string asciiLower(std::string s) {
     return s;
 }
 
-void compareWithDocument(const QString& text) {
+// record: what the reader made of the text, null when it raised.
+void compareWithDocument(const QString& text, const TCovid19* record) {
     const std::string utf8 = text.toStdString();
     nlohmann::json document;
     bool isObject = false;
@@ -30,28 +33,24 @@ void compareWithDocument(const QString& text) {
     // The parser takes a raw NUL for the end of the text; the reader refuses it.
     if (utf8.find('\0') != std::string::npos)
         isObject = false;
-    std::unique_ptr<TCovid19> record;
-    try {
-        record = JsonToObject<TCovid19>(text);
-    } catch (const EConversionError&) {
-    }
     FUZZ_CHECK(isObject == (record != nullptr));
     if (!record)
         return;
 
+    // Members by name without regard to case; a field is compared only when one
+    // spelling of its name is there (the document keeps no order between
+    // spellings that differ in case).
+    std::unordered_map<std::string, std::pair<int, const nlohmann::json*>> members;
+    for (auto it = document.begin(); it != document.end(); ++it) {
+        auto& [spellings, value] = members[asciiLower(it.key())];
+        ++spellings;
+        value = &it.value();
+    }
     for (const TCovid19::FieldInfo& info : TCovid19::Fields()) {
-        // The member that fills the field, when only one spelling of its name is
-        // there (the document keeps no order between spellings that differ in case).
-        const std::string wanted = asciiLower(info.fieldName + 1);
-        const nlohmann::json* value = nullptr;
-        int spellings = 0;
-        for (auto it = document.begin(); it != document.end(); ++it)
-            if (asciiLower(it.key()) == wanted) {
-                value = &it.value();
-                ++spellings;
-            }
-        if (spellings != 1)
+        const auto found = members.find(asciiLower(info.fieldName + 1));
+        if (found == members.end() || found->second.first != 1)
             continue;
+        const nlohmann::json* value = found->second.second;
         if (info.type == FieldType::Text && value->is_string())
             FUZZ_CHECK((*record).*std::get<QString TCovid19::*>(info.member) ==
                        QString::fromStdString(value->get<std::string>()));
@@ -74,12 +73,12 @@ bool isAscii(const QString& s) {
 }
 
 template <class Record>
-void readWriteRead(const QString& text) {
+std::unique_ptr<Record> readWriteRead(const QString& text) {
     std::unique_ptr<Record> first;
     try {
         first = JsonToObject<Record>(text);
     } catch (const EConversionError&) {
-        return;
+        return nullptr;
     }
     FUZZ_CHECK(first != nullptr);
     const QString written = ObjectToJsonString(*first);
@@ -91,14 +90,14 @@ void readWriteRead(const QString& text) {
         FUZZ_CHECK(!"the writer's own text does not read back");
     }
     FUZZ_CHECK(ObjectToJsonString(*second) == written);
+    return first;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QString text = fuzzinput::Utf8(data, size);
-    readWriteRead<TCovid19>(text);
-    compareWithDocument(text);
+    compareWithDocument(text, readWriteRead<TCovid19>(text).get());
     readWriteRead<TCovid19Sistema>(text);
     return 0;
 }

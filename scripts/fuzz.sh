@@ -28,10 +28,12 @@ for seeds in fuzz/corpus/*/; do
   [ -x "$program" ] || { echo "no fuzz program for $seeds" >&2; failed+=("$target"); continue; }
   mkdir -p "$work/$target/corpus" "$work/$target/found"
   cp -- "$seeds"* "$work/$target/corpus/"
+  dict=()
+  [ -f "fuzz/dict/$target.dict" ] && dict=(-dict="fuzz/dict/$target.dict")
   echo "== $target: ${seconds}s"
   # -timeout: one input that takes seconds is a fault too (a hang).
   if "$program" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=16384 \
-      -artifact_prefix="$work/$target/found/" -print_final_stats=1 \
+      -artifact_prefix="$work/$target/found/" -print_final_stats=1 "${dict[@]}" \
       "$work/$target/corpus" >"$work/$target/log" 2>&1; then
     grep -E '^(Done|stat::number_of_executed_units)' "$work/$target/log" || true
   else
