@@ -124,11 +124,11 @@ int64_t memberInteger(const FlatObject& o, const std::string& name) {
 }  // namespace
 
 struct LocalServer::Impl {
-    explicit Impl(LocalServerOptions o) : opt(std::move(o)), auth(opt.user, opt.password) {}
+    explicit Impl(LocalServerOptions o) : opt(std::move(o)) {}
 
     LocalServerOptions opt;
-    BasicAuth auth;
     std::unique_ptr<Registry> registry;
+    std::unique_ptr<Authenticator> auth;
     httplib::Server http;
     std::thread thread;
     std::atomic<bool> listenReturned{false};
@@ -166,7 +166,8 @@ struct LocalServer::Impl {
     }
 
     void route(const httplib::Request& req, httplib::Response& res) {
-        if (!auth.accepts(req.get_header_value("Authorization"))) {
+        const auto caller = auth->authenticate(req.get_header_value("Authorization"));
+        if (!caller) {
             res.set_header("WWW-Authenticate", "Basic realm=\"Vaskarol\", charset=\"UTF-8\"");
             return sendError(res, 401, "authentication required");
         }
@@ -209,13 +210,13 @@ struct LocalServer::Impl {
             if (method == "GET") {
                 auto cpf = strictUtf8(seg[1]);
                 if (!cpf) return sendError(res, 400, "the CPF is not UTF-8");
-                return getCadastro(*cpf, res);
+                return getCadastro(*cpf, *caller, res);
             }
-            return postCadastro(seg[1], req, res);
+            return postCadastro(seg[1], *caller, req, res);
         }
         if (seg.size() == 1 && seg[0] == "Cadastro") {
             if (!allow("PUT")) return;
-            return putCadastro(req, res);
+            return putCadastro(*caller, req, res);
         }
         if (seg.size() == 1 && seg[0] == "JsonString") {
             if (!allow("PUT")) return;
@@ -238,8 +239,8 @@ struct LocalServer::Impl {
         sendWrapped(res, ObjectToJsonString(found ? *found : TCovid19{}).toStdString());
     }
 
-    void getCadastro(const QString& cpf, httplib::Response& res) {
-        auto found = registry->findRecordJson(cpf);
+    void getCadastro(const QString& cpf, const Caller& caller, httplib::Response& res) {
+        auto found = registry->findRecordJson(cpf, caller);
         sendWrapped(res, found ? *found : ObjectToJsonString(TCovid19{}).toStdString());
     }
 
@@ -269,21 +270,24 @@ struct LocalServer::Impl {
         return *record;
     }
 
-    void putCadastro(const httplib::Request& req, httplib::Response& res) {
+    void putCadastro(const Caller& caller, const httplib::Request& req, httplib::Response& res) {
         auto record = readRecord(req, res);
         if (!record) return;
-        auto r = registry->insertRecord(std::move(*record));
+        auto r = registry->insertRecord(std::move(*record), caller);
+        if (r.outcome == Registry::Outcome::Forbidden)
+            return sendError(res, 403, "the record names another physician");
         if (r.outcome == Registry::Outcome::Conflict)
             return sendError(res, 409, "a record for this CPF already exists");
         sendCreated(res, 201, r.id);
     }
 
-    void postCadastro(const std::string& idText, const httplib::Request& req, httplib::Response& res) {
+    void postCadastro(const std::string& idText, const Caller& caller, const httplib::Request& req,
+                      httplib::Response& res) {
         auto id = recordNumber(idText);
         if (!id) return sendError(res, 404, "no such record");
         auto record = readRecord(req, res);
         if (!record) return;
-        auto r = registry->replaceRecord(*id, std::move(*record));
+        auto r = registry->replaceRecord(*id, std::move(*record), caller);
         switch (r.outcome) {
         case Registry::Outcome::NotFound: return sendError(res, 404, "no such record");
         case Registry::Outcome::Forbidden: return sendError(res, 403, "the record belongs to another physician");
@@ -316,6 +320,7 @@ void LocalServer::start() {
     if (d->opt.password.empty()) throw std::runtime_error("no password given");
     if (d->opt.dbPath.empty()) throw std::runtime_error("no database path given");
     d->registry = std::make_unique<Registry>(d->opt.dbPath);
+    d->auth = std::make_unique<Authenticator>(d->opt.user, d->opt.password, *d->registry);
     if (d->opt.seedDemo) d->registry->seedDemoPhysician();
 
     auto& http = d->http;
