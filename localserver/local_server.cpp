@@ -164,11 +164,11 @@ int64_t memberInteger(const FlatObject& o, const std::string& name) {
 }  // namespace
 
 struct LocalServer::Impl : HttpHandler {
-    explicit Impl(LocalServerOptions o) : opt(std::move(o)), auth(opt.user, opt.password) {}
+    explicit Impl(LocalServerOptions o) : opt(std::move(o)) {}
 
     LocalServerOptions opt;
-    BasicAuth auth;
     std::unique_ptr<Registry> registry;
+    std::unique_ptr<Authenticator> auth;
     std::unique_ptr<HttpEngine> http;
     int port = 0;
     std::mutex logMutex;
@@ -182,8 +182,9 @@ struct LocalServer::Impl : HttpHandler {
 
     // The one place that asks the auth layer who is calling.
     bool authenticate(HttpRequest& req) {
-        if (!auth.accepts(req.header("Authorization"))) return false;
-        req.caller = opt.user;
+        auto caller = auth->authenticate(req.header("Authorization"));
+        if (!caller) return false;
+        req.caller = std::move(*caller);
         return true;
     }
 
@@ -214,6 +215,8 @@ struct LocalServer::Impl : HttpHandler {
     }
 
     void route(const HttpRequest& req, HttpResponse& res) {
+        const auto* caller = std::any_cast<Caller>(&req.caller);
+        if (!caller) return sendError(res, 401, "authentication required");
         // The raw target: a %2F inside a CRM must stay inside its segment.
         std::string_view target(req.target);
         target = target.substr(0, target.find('?'));
@@ -253,13 +256,13 @@ struct LocalServer::Impl : HttpHandler {
             if (method == "GET") {
                 auto cpf = strictUtf8(seg[1]);
                 if (!cpf) return sendError(res, 400, "the CPF is not UTF-8");
-                return getCadastro(*cpf, res);
+                return getCadastro(*cpf, *caller, res);
             }
-            return postCadastro(seg[1], req, res);
+            return postCadastro(seg[1], *caller, req, res);
         }
         if (seg.size() == 1 && seg[0] == "Cadastro") {
             if (!allow("PUT")) return;
-            return putCadastro(req, res);
+            return putCadastro(*caller, req, res);
         }
         if (seg.size() == 1 && seg[0] == "JsonString") {
             if (!allow("PUT")) return;
@@ -282,8 +285,8 @@ struct LocalServer::Impl : HttpHandler {
         sendWrapped(res, ObjectToJsonString(found ? *found : TCovid19{}).toStdString());
     }
 
-    void getCadastro(const QString& cpf, HttpResponse& res) {
-        auto found = registry->findRecordJson(cpf);
+    void getCadastro(const QString& cpf, const Caller& caller, HttpResponse& res) {
+        auto found = registry->findRecordJson(cpf, caller);
         sendWrapped(res, found ? *found : ObjectToJsonString(TCovid19{}).toStdString());
     }
 
@@ -313,21 +316,24 @@ struct LocalServer::Impl : HttpHandler {
         return *record;
     }
 
-    void putCadastro(const HttpRequest& req, HttpResponse& res) {
+    void putCadastro(const Caller& caller, const HttpRequest& req, HttpResponse& res) {
         auto record = readRecord(req, res);
         if (!record) return;
-        auto r = registry->insertRecord(std::move(*record));
+        auto r = registry->insertRecord(std::move(*record), caller);
+        if (r.outcome == Registry::Outcome::Forbidden)
+            return sendError(res, 403, "the record names another physician");
         if (r.outcome == Registry::Outcome::Conflict)
             return sendError(res, 409, "a record for this CPF already exists");
         sendCreated(res, 201, r.id);
     }
 
-    void postCadastro(const std::string& idText, const HttpRequest& req, HttpResponse& res) {
+    void postCadastro(const std::string& idText, const Caller& caller, const HttpRequest& req,
+                      HttpResponse& res) {
         auto id = recordNumber(idText);
         if (!id) return sendError(res, 404, "no such record");
         auto record = readRecord(req, res);
         if (!record) return;
-        auto r = registry->replaceRecord(*id, std::move(*record));
+        auto r = registry->replaceRecord(*id, std::move(*record), caller);
         switch (r.outcome) {
         case Registry::Outcome::NotFound: return sendError(res, 404, "no such record");
         case Registry::Outcome::Forbidden: return sendError(res, 403, "the record belongs to another physician");
@@ -360,6 +366,7 @@ void LocalServer::start() {
     if (d->opt.password.empty()) throw std::runtime_error("no password given");
     if (d->opt.dbPath.empty()) throw std::runtime_error("no database path given");
     d->registry = std::make_unique<Registry>(d->opt.dbPath);
+    d->auth = std::make_unique<Authenticator>(d->opt.user, d->opt.password, *d->registry);
     if (d->opt.seedDemo) d->registry->seedDemoPhysician();
 
     HttpEngineOptions e;
