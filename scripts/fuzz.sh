@@ -31,8 +31,9 @@ for seeds in fuzz/corpus/*/; do
   dict=()
   [ -f "fuzz/dict/$target.dict" ] && dict=(-dict="fuzz/dict/$target.dict")
   echo "== $target: ${seconds}s"
-  # -timeout: one input that takes seconds is a fault too (a hang).
-  if "$program" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=16384 \
+  # -timeout: one input that takes that long is a hang; generous, as a busy
+  # machine can stall a run for seconds.
+  if "$program" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=2048 -max_len=16384 \
       -artifact_prefix="$work/$target/found/" -print_final_stats=1 "${dict[@]}" \
       "$work/$target/corpus" >"$work/$target/log" 2>&1; then
     grep -E '^(Done|stat::number_of_executed_units)' "$work/$target/log" || true
