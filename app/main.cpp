@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "helpers/closeprobe.h"
 #include "server/settings.h"
 #include "window/form.h"
 
@@ -21,5 +22,6 @@ int main(int argc, char** argv) {
         std::quick_exit(status);
     };
     form.show();
+    InstallCloseProbe(&form);
     return app.exec();
 }
