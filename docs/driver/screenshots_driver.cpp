@@ -65,7 +65,10 @@ std::unique_ptr<TForm_KLV_Covid19> Start(const QString& url) {
     form->Terminate = [](int) {};
     form->show();
     QApplication::setActiveWindow(form.get());
-    QTest::qWaitFor([&] { return form->TabControl1->currentIndex() == 0; }, 60000);
+    if (!QTest::qWaitFor([&] { return form->TabControl1->currentIndex() == 0; }, 60000)) {
+        std::fprintf(stderr, "the window did not finish its start-up\n");
+        ++g_failures;
+    }
     Settle();
     return form;
 }
