@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "helpers/closeprobe.h"
 #include "server/settings.h"
 #include "window/form.h"
 
@@ -29,5 +30,6 @@ int main(int argc, char** argv) {
         std::quick_exit(status);
     };
     form.show();
+    InstallCloseProbe(&form);
     return app.exec();
 }
