@@ -21,7 +21,7 @@ void TRadioButton::keyPressEvent(QKeyEvent* event) {
     const bool back = key == Qt::Key_Left || key == Qt::Key_Up;
     const bool forward = key == Qt::Key_Right || key == Qt::Key_Down;
     QButtonGroup* answers = group();
-    if ((!back && !forward) || !answers || event->modifiers() != Qt::NoModifier) {
+    if ((!back && !forward) || !answers || (event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) {
         QRadioButton::keyPressEvent(event);
         return;
     }
