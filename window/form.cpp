@@ -16,6 +16,7 @@
 #include <cstdlib>
 
 #include "helpers/libcovid19.h"
+#include "window/accessibility.h"
 #include "ui_comorbidades.h"
 #include "ui_consentimento.h"
 #include "ui_diagnostico.h"
@@ -146,6 +147,11 @@ TForm_KLV_Covid19::TForm_KLV_Covid19(const ServerSettings& settings, QWidget* pa
     setObjectName(QStringLiteral("Form_KLV_Covid19"));
     setWindowTitle(QStringLiteral("Vaskarol KLV COVID-19"));
     setFixedSize(kWidth, kHeight);
+    // The laid-out widths were made for a narrow sans-serif face; the window
+    // carries it itself so that every desktop measures its captions the same way.
+    QFont face(QStringLiteral("DejaVu Sans Condensed"));
+    face.setStyleHint(QFont::SansSerif);
+    setFont(face);
 
     Terminate = [](int status) {
         std::fflush(nullptr);
@@ -170,6 +176,8 @@ TForm_KLV_Covid19::TForm_KLV_Covid19(const ServerSettings& settings, QWidget* pa
     m_bindings[3] = setupSintomas(pages[4]);
     m_bindings[4] = setupExames(pages[5]);
     m_bindings[5] = setupComorbidades(pages[6]);
+    NameControls(this);
+    FitCaptions(this);
     connect(uiComorbidades->Button1, &QPushButton::clicked, this,
             [this] { RunGuarded(this, [this] { Button1Click(); }); });
 
