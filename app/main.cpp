@@ -2,11 +2,20 @@
 #include <QFont>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
+#include "helpers/closeprobe.h"
 #include "server/settings.h"
 #include "window/form.h"
 
 int main(int argc, char** argv) {
+    // Answered before any display is opened, so it works on a machine without one.
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::printf("VaskarolCovid19 %s\n", VK_VERSION);
+            return 0;
+        }
+    }
     QApplication app(argc, argv);
     // The layout's sizes were made for a narrow sans-serif face; a wide default
     // face would cut captions at their given widths.
@@ -21,5 +30,6 @@ int main(int argc, char** argv) {
         std::quick_exit(status);
     };
     form.show();
+    InstallCloseProbe(&form);
     return app.exec();
 }

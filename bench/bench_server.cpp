@@ -1,12 +1,26 @@
-// Requests per second of the local server on loopback: GET Cadastro/{cpf} and
-// PUT Cadastro, with 1 and 8 concurrent clients. Each request opens a fresh
-// connection, as the program's client does.
+// Requests per second of the registry server on loopback: GET Cadastro/{cpf}
+// and PUT Cadastro with 1 and 8 concurrent keep-alive clients, each with and
+// without 64 idle connections held open meanwhile.
+//
+//   bench_server [--db=PATH_OR_URL] [benchmark flags]
+//
+// The database defaults to a fresh SQLite file in a temporary folder; --db (or
+// VK_BENCH_DB) names another store, so the same run measures every engine.
+#include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <QTemporaryDir>
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "localserver/local_server.h"
 #include "records/covid19.h"
@@ -16,6 +30,7 @@ namespace {
 
 const std::string kResource = "/datasnap/rest/TwsdmCadastro/";
 const char* const kPassword = "bench-senha";
+std::string g_db;  // empty: a temporary SQLite file
 
 TCovid19 record(const QString& cpf) {
     TCovid19 r;
@@ -28,23 +43,28 @@ TCovid19 record(const QString& cpf) {
     return r;
 }
 
-// One server for the whole run, its database in a folder removed at exit.
+// One server for the whole run.
 struct Fixture {
     Fixture() {
         LocalServerOptions o;
-        o.dbPath = dir.filePath("bench.sqlite").toStdString();
+        o.dbPath = g_db.empty() ? dir.filePath("bench.sqlite").toStdString() : g_db;
         o.password = kPassword;
         o.seedDemo = true;
         server = std::make_unique<LocalServer>(o);
         server->start();
-        auto c = client();
-        auto res = c->Put((kResource + "Cadastro").c_str(), ObjectToJsonString(record("123.456.789-09")).toStdString(),
-                          "application/json");
-        if (!res || res->status != 201) std::abort();
+        // The looked-up record; a store reused across runs may hold it already.
+        auto res = client()->Put((kResource + "Cadastro").c_str(),
+                                 ObjectToJsonString(record("123.456.789-09")).toStdString(), "application/json");
+        if (!res || (res->status != 201 && res->status != 409)) {
+            std::fprintf(stderr, "cannot store the looked-up record\n");
+            std::exit(1);
+        }
     }
     std::unique_ptr<httplib::Client> client() const {
         auto c = std::make_unique<httplib::Client>("127.0.0.1", server->port());
         c->set_basic_auth("medico", kPassword);
+        c->set_keep_alive(true);
+        c->set_read_timeout(30);
         return c;
     }
     QTemporaryDir dir;
@@ -56,7 +76,31 @@ Fixture& fixture() {
     return f;
 }
 
-std::atomic<int> g_nextCpf{0};
+// Connections that are opened and then say nothing, as a crowd of idle or
+// stalled clients would.
+std::vector<int> g_idle;
+
+void openIdle(const benchmark::State& state) {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(fixture().server->port()));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    for (int64_t i = 0; i < state.range(0); ++i) {
+        int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+            std::fprintf(stderr, "cannot open idle connection: %s\n", std::strerror(errno));
+            std::exit(1);
+        }
+        g_idle.push_back(fd);
+    }
+}
+
+void closeIdle(const benchmark::State&) {
+    for (int fd : g_idle) ::close(fd);
+    g_idle.clear();
+}
+
+std::atomic<int64_t> g_nextCpf{0};
 
 void BM_GetCadastro(benchmark::State& state) {
     auto c = fixture().client();
@@ -77,8 +121,10 @@ void BM_PutCadastro(benchmark::State& state) {
     // A fresh CPF each time, written into a prepared body so the loop measures the server.
     std::string body = ObjectToJsonString(record(QStringLiteral("00000000000"))).toStdString();
     const size_t at = body.find("00000000000");
+    // Distinct from earlier runs on a kept store.
+    static const int64_t base = static_cast<int64_t>(::getpid()) * 1000000;
     for (auto _ : state) {
-        std::string cpf = std::to_string(g_nextCpf++);
+        std::string cpf = std::to_string(base + g_nextCpf++);
         body.replace(at + 11 - cpf.size(), cpf.size(), cpf);
         auto res = c->Put((kResource + "Cadastro").c_str(), body, "application/json");
         if (!res || res->status != 201) {
@@ -89,9 +135,29 @@ void BM_PutCadastro(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 
+void clients(benchmark::internal::Benchmark* b) {
+    b->ArgName("idle")->Arg(0)->Arg(64)->Threads(1)->Threads(8)->UseRealTime();
+    b->Setup(openIdle)->Teardown(closeIdle);
+}
+
 }  // namespace
 
-BENCHMARK(BM_GetCadastro)->Threads(1)->Threads(8)->UseRealTime();
-BENCHMARK(BM_PutCadastro)->Threads(1)->Threads(8)->UseRealTime();
+BENCHMARK(BM_GetCadastro)->Apply(clients);
+BENCHMARK(BM_PutCadastro)->Apply(clients);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (const char* env = std::getenv("VK_BENCH_DB")) g_db = env;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--db=", 5) == 0) {
+            g_db = argv[i] + 5;
+        } else {
+            std::fprintf(stderr, "unknown argument: %s\n", argv[i]);
+            return 2;
+        }
+    }
+    fixture();  // started before any timing
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -7,7 +7,10 @@ namespace helpers_internal {
 
 namespace {
 
-const QString kBrazilianShortDate = QStringLiteral("dd/MM/yyyy");
+// The program, its masks and the registry's stored texts are Brazilian: dates are
+// day/month/year with "/" whatever the desktop's language.
+const QString kShortDate = QStringLiteral("dd/MM/yyyy");
+constexpr QChar kSeparator = u'/';
 
 // Reads a run of ASCII digits at pos; the number of digits read goes to count.
 int readNumber(const QString& s, qsizetype& pos, int& count) {
@@ -27,24 +30,19 @@ void skipBlanks(const QString& s, qsizetype& pos) {
         ++pos;
 }
 
-bool readDate(const QString& s, qsizetype& pos, const DateSettings& settings, int referenceYear,
-              QDate& date) {
+// Day, month and year, in that order.
+bool readDate(const QString& s, qsizetype& pos, int referenceYear, QDate& date) {
     int values[3] = {0, 0, 0};
     int counts[3] = {0, 0, 0};
     for (int i = 0; i < 3; ++i) {
         if (i > 0) {
-            if (pos >= s.size() || s.at(pos) != settings.separator)
+            if (pos >= s.size() || s.at(pos) != kSeparator)
                 return false;
             ++pos;
         }
         values[i] = readNumber(s, pos, counts[i]);
     }
-    int yi = 2, mi = 1, di = 0;
-    switch (settings.order) {
-    case DateOrder::DayMonthYear: di = 0; mi = 1; yi = 2; break;
-    case DateOrder::MonthDayYear: mi = 0; di = 1; yi = 2; break;
-    case DateOrder::YearMonthDay: yi = 0; mi = 1; di = 2; break;
-    }
+    constexpr int di = 0, mi = 1, yi = 2;
     if (counts[di] < 1 || counts[di] > 2 || counts[mi] < 1 || counts[mi] > 2)
         return false;
     int year = values[yi];
@@ -86,73 +84,13 @@ bool readTime(const QString& s, qsizetype& pos, QTime& time) {
 
 }  // namespace
 
-DateSettings BrazilianDateSettings() { return DateSettings{DateOrder::DayMonthYear, QLatin1Char('/')}; }
-
-bool DateSettingsFromFormat(const QString& format, DateSettings& settings) {
-    // Positions of the numeric day, month and year fields, and the first
-    // character between the first two fields.
-    int dayAt = -1, monthAt = -1, yearAt = -1, field = 0;
-    QChar separator;
-    bool betweenFirstTwo = false;
-    for (qsizetype i = 0; i < format.size();) {
-        const QChar c = format.at(i);
-        if (c == QLatin1Char('\'')) {  // quoted literal text
-            const qsizetype end = format.indexOf(QLatin1Char('\''), i + 1);
-            i = end < 0 ? format.size() : end + 1;
-            continue;
-        }
-        qsizetype run = 1;
-        while (i + run < format.size() && format.at(i + run) == c)
-            ++run;
-        const bool isField = (c == QLatin1Char('d') && run <= 2) || (c == QLatin1Char('M') && run <= 2) ||
-                             c == QLatin1Char('y');
-        if (isField) {
-            if (c == QLatin1Char('d'))
-                dayAt = field;
-            else if (c == QLatin1Char('M'))
-                monthAt = field;
-            else
-                yearAt = field;
-            ++field;
-            betweenFirstTwo = (field == 1);
-        } else if (c.isLetter()) {
-            return false;  // a month or weekday name: not a numeric short date
-        } else if (betweenFirstTwo && separator.isNull() && c != QLatin1Char(' ')) {
-            separator = c;
-        }
-        i += run;
-    }
-    if (field != 3 || dayAt < 0 || monthAt < 0 || yearAt < 0 || separator.isNull())
-        return false;
-    if (dayAt < monthAt && monthAt < yearAt)
-        settings.order = DateOrder::DayMonthYear;
-    else if (monthAt < dayAt && dayAt < yearAt)
-        settings.order = DateOrder::MonthDayYear;
-    else if (yearAt < monthAt && monthAt < dayAt)
-        settings.order = DateOrder::YearMonthDay;
-    else
-        return false;
-    settings.separator = separator;
-    return true;
-}
-
-QString ShortDateFormatFor(const QLocale& locale) {
-    // The C/POSIX locale means no regional settings at all.
-    if (locale.language() == QLocale::C)
-        return kBrazilianShortDate;
-    const QString format = locale.dateFormat(QLocale::ShortFormat);
-    DateSettings unused;
-    return DateSettingsFromFormat(format, unused) ? format : kBrazilianShortDate;
-}
-
-bool ParseDateTime(const QString& text, const DateSettings& settings, int referenceYear,
-                   QDate& date, QTime& time) {
+bool ParseDateTime(const QString& text, int referenceYear, QDate& date, QTime& time) {
     qsizetype pos = 0;
     skipBlanks(text, pos);
     const qsizetype start = pos;
     QDate d;
     QTime t(0, 0);
-    if (readDate(text, pos, settings, referenceYear, d)) {
+    if (readDate(text, pos, referenceYear, d)) {
         const qsizetype afterDate = pos;
         skipBlanks(text, pos);
         if (pos < text.size()) {
@@ -175,24 +113,39 @@ bool ParseDateTime(const QString& text, const DateSettings& settings, int refere
     return true;
 }
 
+bool ParseDate(const QString& text, int referenceYear, QDate& date) {
+    qsizetype pos = 0;
+    skipBlanks(text, pos);
+    QDate d;
+    if (!readDate(text, pos, referenceYear, d))
+        return false;
+    skipBlanks(text, pos);
+    if (pos != text.size())
+        return false;
+    date = d;
+    return true;
+}
+
 }  // namespace helpers_internal
 
 using namespace helpers_internal;
 
-QString ShortDateFormat() { return ShortDateFormatFor(QLocale::system()); }
+QString ShortDateFormat() { return kShortDate; }
 
 bool TextToDateTime(const QString& text, QDateTime& result) {
-    DateSettings settings = BrazilianDateSettings();
-    DateSettingsFromFormat(ShortDateFormat(), settings);
     QDate date;
     QTime time;
-    if (!ParseDateTime(text, settings, QDate::currentDate().year(), date, time))
+    if (!ParseDateTime(text, QDate::currentDate().year(), date, time))
         return false;
     result = QDateTime(date, time);
     // A local time skipped by a daylight-saving change still names that day.
     if (!result.isValid())
         result = date.startOfDay().addSecs(QTime(0, 0).secsTo(time));
     return true;
+}
+
+bool TextToDate(const QString& text, QDate& result) {
+    return ParseDate(text, QDate::currentDate().year(), result);
 }
 
 bool Isdate(const QString& aData) {

@@ -1,11 +1,9 @@
 #pragma once
 
-// Pieces of the helpers that depend on the machine or on the regional settings,
+// Pieces of the helpers that depend on the machine or on the current year,
 // taking those as arguments so that tests can give them.
 
-#include <QChar>
 #include <QDate>
-#include <QLocale>
 #include <QString>
 #include <QTime>
 
@@ -18,32 +16,16 @@ namespace helpers_internal {
 
 // ---- dates ----
 
-enum class DateOrder { DayMonthYear, MonthDayYear, YearMonthDay };
-
-struct DateSettings {
-    DateOrder order = DateOrder::DayMonthYear;
-    QChar separator = QLatin1Char('/');
-};
-
-// The Brazilian settings: dd/MM/yyyy.
-DateSettings BrazilianDateSettings();
-
-// The short-date format of a locale; the Brazilian one for the C/POSIX locale
-// and for a format that has no numeric day, month and year.
-QString ShortDateFormatFor(const QLocale& locale);
-
-// Order and separator of a short-date format such as "dd/MM/yyyy" or "M/d/yy";
-// false when the format has no numeric day, month and year with a separator.
-bool DateSettingsFromFormat(const QString& format, DateSettings& settings);
-
 // Reads "date", "date time" or "time" (blanks allowed before, between and
-// after). Date: the three numbers in the settings' order, with its separator;
-// one or two digits for day and month, two or four for the year. A two-digit
-// year falls in the 100 years from referenceYear - 80 to referenceYear + 19.
+// after). Date: day/month/year with "/", whatever the desktop's language; one or
+// two digits for day and month, two or four for the year. A two-digit year
+// falls in the 100 years from referenceYear - 80 to referenceYear + 19.
 // Time: h:mm or h:mm:ss (one or two digits each). A time alone gives the date
 // 1899-12-30, day zero of the serial dates the record's dates come from.
-bool ParseDateTime(const QString& text, const DateSettings& settings, int referenceYear,
-                   QDate& date, QTime& time);
+bool ParseDateTime(const QString& text, int referenceYear, QDate& date, QTime& time);
+
+// Reads a date alone, as ParseDateTime reads its date part (blanks around allowed).
+bool ParseDate(const QString& text, int referenceYear, QDate& date);
 
 // ---- host identity ----
 

@@ -10,8 +10,7 @@ class QWidget;
 bool ValidaCPF(const QString& text);
 
 // True when the text has at least 10 characters and reads as a date (optionally
-// with a time of day, or a time alone) under the user's regional short-date order
-// and separator. Never raises.
+// with a time of day, or a time alone) in day/month/year with "/". Never raises.
 bool Isdate(const QString& aData);
 
 // Converts the text as Isdate does; returns false when it does not convert.
@@ -19,8 +18,12 @@ bool Isdate(const QString& aData);
 class QDateTime;
 bool TextToDateTime(const QString& text, QDateTime& result);
 
-// The short-date format of the user's regional settings (Brazilian when the
-// system has none), used to read and show dates.
+// A date alone in day/month/year with "/" (blanks around allowed); false otherwise.
+class QDate;
+bool TextToDate(const QString& text, QDate& result);
+
+// The format every date is shown and written in: dd/MM/yyyy, whatever the
+// desktop's language.
 QString ShortDateFormat();
 
 // Shows a new modal message window; returns 1 for the first button, 2 for the

@@ -1,7 +1,14 @@
 #include "auth.h"
 
+#include <sodium.h>
+
 #include <array>
 #include <cstdint>
+#include <cstring>
+#include <mutex>
+#include <semaphore>
+#include <stdexcept>
+#include <unordered_set>
 
 bool ConstantTimeEquals(std::string_view given, std::string_view expected) {
     size_t diff = given.size() ^ expected.size();
@@ -45,27 +52,141 @@ std::optional<std::string> DecodeBase64(std::string_view text) {
     return out;
 }
 
-bool BasicAuth::accepts(std::string_view header) const {
+std::optional<std::pair<std::string, std::string>> ParseBasicCredentials(std::string_view header) {
     // Scheme name without regard to case, then one or more blanks.
     constexpr std::string_view scheme = "basic";
-    if (header.size() <= scheme.size()) return false;
+    if (header.size() <= scheme.size()) return std::nullopt;
     for (size_t i = 0; i < scheme.size(); ++i) {
         char c = header[i];
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        if (c != scheme[i]) return false;
+        if (c != scheme[i]) return std::nullopt;
     }
     size_t pos = scheme.size();
-    if (header[pos] != ' ') return false;
+    if (header[pos] != ' ') return std::nullopt;
     while (pos < header.size() && header[pos] == ' ') ++pos;
     size_t end = header.size();
     while (end > pos && header[end - 1] == ' ') --end;
 
     auto decoded = DecodeBase64(header.substr(pos, end - pos));
-    if (!decoded) return false;
+    if (!decoded) return std::nullopt;
     auto colon = decoded->find(':');
-    if (colon == std::string::npos) return false;
+    if (colon == std::string::npos) return std::nullopt;
+    return std::make_pair(decoded->substr(0, colon), decoded->substr(colon + 1));
+}
+
+namespace {
+
+void initSodium() {
+    if (sodium_init() < 0) throw std::runtime_error("cannot initialise libsodium");
+}
+
+}  // namespace
+
+std::string HashPassword(std::string_view password) {
+    initSodium();
+    char out[crypto_pwhash_STRBYTES];
+    if (crypto_pwhash_str(out, password.data(), password.size(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                          crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
+        throw std::runtime_error("not enough memory to hash the password");
+    return out;
+}
+
+// Argon2id at interactive cost takes tens of milliseconds and 64 MiB per check:
+// per request it would cap the server at a few requests per second. A login
+// checked once is remembered under a keyed BLAKE2b digest of user, password and
+// stored hash; the password itself is never kept. The stored hash is read on
+// every request, so a removed account or a new password takes effect at once.
+struct Authenticator::Impl {
+    static constexpr size_t kMaxRemembered = 4096;
+    static constexpr std::ptrdiff_t kConcurrentHashes = 2;  // 64 MiB each
+
+    Impl(std::string user, std::string password, Registry& r)
+        : adminUser(std::move(user)), adminPassword(std::move(password)), registry(r) {
+        initSodium();
+        crypto_generichash_keygen(digestKey.data());
+    }
+
+    using Digest = std::array<unsigned char, crypto_generichash_BYTES>;
+    struct DigestHash {
+        size_t operator()(const Digest& d) const {
+            size_t h;
+            std::memcpy(&h, d.data(), sizeof h);  // already uniformly random
+            return h;
+        }
+    };
+
+    Digest digest(const std::string& user, const std::string& password, const std::string& hash) const {
+        crypto_generichash_state st;
+        crypto_generichash_init(&st, digestKey.data(), digestKey.size(), crypto_generichash_BYTES);
+        // Each part led by its length: ("ab","c") and ("a","bc") differ.
+        for (const std::string* part : {&user, &password, &hash}) {
+            uint64_t n = part->size();
+            crypto_generichash_update(&st, reinterpret_cast<const unsigned char*>(&n), sizeof n);
+            crypto_generichash_update(&st, reinterpret_cast<const unsigned char*>(part->data()), part->size());
+        }
+        Digest d;
+        crypto_generichash_final(&st, d.data(), d.size());
+        return d;
+    }
+
+    bool verify(const std::string& hash, const std::string& password) {
+        hashSlots.acquire();
+        bool ok = crypto_pwhash_str_verify(hash.c_str(), password.data(), password.size()) == 0;
+        hashSlots.release();
+        return ok;
+    }
+
+    // A failed login costs one Argon2id check like any other, so the time of
+    // the answer does not tell whether the user exists.
+    void spendAsAFailedCheck(const std::string& password) {
+        std::call_once(dummyOnce, [this] {
+            std::array<unsigned char, 32> random;
+            randombytes_buf(random.data(), random.size());
+            dummyHash = HashPassword(std::string_view(reinterpret_cast<const char*>(random.data()), random.size()));
+        });
+        verify(dummyHash, password);
+    }
+
+    std::string adminUser, adminPassword;
+    Registry& registry;
+    std::array<unsigned char, crypto_generichash_KEYBYTES> digestKey{};
+    std::counting_semaphore<kConcurrentHashes> hashSlots{kConcurrentHashes};
+    std::once_flag dummyOnce;
+    std::string dummyHash;
+    std::mutex mutex;
+    std::unordered_set<Digest, DigestHash> remembered;
+};
+
+Authenticator::Authenticator(std::string adminUser, std::string adminPassword, Registry& registry)
+    : d(std::make_unique<Impl>(std::move(adminUser), std::move(adminPassword), registry)) {}
+
+Authenticator::~Authenticator() = default;
+
+std::optional<Caller> Authenticator::authenticate(std::string_view header) {
+    auto credentials = ParseBasicCredentials(header);
+    if (!credentials) return std::nullopt;
+    const auto& [user, password] = *credentials;
     // Both halves are always compared, so the time says nothing about which one failed.
-    bool userOk = ConstantTimeEquals(std::string_view(*decoded).substr(0, colon), m_user);
-    bool passwordOk = ConstantTimeEquals(std::string_view(*decoded).substr(colon + 1), m_password);
-    return userOk & passwordOk;
+    bool userOk = ConstantTimeEquals(user, d->adminUser);
+    bool passwordOk = ConstantTimeEquals(password, d->adminPassword);
+    if (userOk & passwordOk) return Caller::administrator();
+
+    auto account = userOk ? std::nullopt : d->registry.findAccount(user);
+    if (!account) {
+        d->spendAsAFailedCheck(password);
+        return std::nullopt;
+    }
+    const auto key = d->digest(user, password, account->passwordHash);
+    {
+        std::lock_guard lock(d->mutex);
+        if (d->remembered.count(key)) return Caller::physician(QString::fromStdString(account->crm));
+    }
+    if (!d->verify(account->passwordHash, password)) return std::nullopt;
+    {
+        std::lock_guard lock(d->mutex);
+        // Bounded: when full, start over; the logins in use are checked again once each.
+        if (d->remembered.size() >= Impl::kMaxRemembered) d->remembered.clear();
+        d->remembered.insert(key);
+    }
+    return Caller::physician(QString::fromStdString(account->crm));
 }

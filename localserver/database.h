@@ -6,97 +6,99 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
-struct sqlite3;
-struct sqlite3_stmt;
-
-// A failed SQLite call; `code` is the extended result code.
-class SqliteError : public std::runtime_error {
+// A failed database call. `constraint`: a UNIQUE or other constraint refused the change.
+class DbError : public std::runtime_error {
 public:
-    SqliteError(int code, const std::string& message) : std::runtime_error(message), code(code) {}
-    bool isConstraint() const;
-    int code;
-};
-
-// One prepared statement. Values are always bound, never spliced into the SQL.
-class Statement {
-public:
-    Statement(sqlite3* db, std::string_view sql);
-    ~Statement();
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
-
-    Statement& bind(int index, std::string_view text);
-    Statement& bind(int index, int64_t value);
-    // True while a row is available; false when done. Raises SqliteError on failure.
-    bool step();
-    void run() { while (step()) {} }
-
-    std::string text(int column) const;
-    int64_t integer(int column) const;
+    DbError(const std::string& message, bool constraint = false)
+        : std::runtime_error(message), m_constraint(constraint) {}
+    bool isConstraint() const { return m_constraint; }
 
 private:
-    sqlite3* m_db;
-    sqlite3_stmt* m_stmt = nullptr;
+    bool m_constraint;
 };
 
+// A bound value. Values are always bound, never spliced into the SQL.
+using DbValue = std::variant<std::string, int64_t>;
+// One result row, every column as text (integers in decimal).
+using DbRow = std::vector<std::string>;
+
+enum class DbEngine { Sqlite, Postgres };
+
+// One connection of either engine. SQL is written once for both: parameters
+// as ?1, ?2 ...; RETURNING and ON CONFLICT as both engines read them.
 class Connection {
 public:
-    explicit Connection(const std::string& path);
-    ~Connection();
-    Connection(const Connection&) = delete;
-    Connection& operator=(const Connection&) = delete;
-
-    void exec(std::string_view sql);
-    Statement prepare(std::string_view sql) { return Statement(m_db, sql); }
-    int64_t lastInsertRowid() const;
-
-private:
-    sqlite3* m_db = nullptr;
+    virtual ~Connection() = default;
+    // Runs a script of statements without parameters.
+    virtual void exec(std::string_view sql) = 0;
+    virtual std::vector<DbRow> query(std::string_view sql, const std::vector<DbValue>& params = {}) = 0;
+    // A transaction that writes: it holds the write lock (SQLite) from its start,
+    // so two writers never deadlock upgrading a read lock.
+    virtual void beginWrite() = 0;
+    virtual void commit() = 0;
+    virtual void rollback() = 0;
 };
 
-// Connections to one database file, handed out one request at a time.
-// SQLite connections are not shared between threads; WAL lets readers run
-// alongside one writer.
-class ConnectionPool {
+// The database behind a location: a PostgreSQL URL (postgresql:// or
+// postgres://) or else an SQLite file. Connections are handed out one request
+// at a time and kept for the next.
+class Database {
 public:
-    explicit ConnectionPool(std::string path);
-    ~ConnectionPool();
+    static std::unique_ptr<Database> open(const std::string& location);
+    static bool isPostgresUrl(std::string_view location);
+    virtual ~Database();
 
     class Lease {
     public:
-        Lease(ConnectionPool& pool, std::unique_ptr<Connection> c) : m_pool(pool), m_conn(std::move(c)) {}
-        ~Lease() { m_pool.release(std::move(m_conn)); }
+        Lease(Database& db, std::unique_ptr<Connection> c) : m_db(db), m_conn(std::move(c)) {}
+        ~Lease() { m_db.release(std::move(m_conn)); }
         Lease(const Lease&) = delete;
         Lease& operator=(const Lease&) = delete;
         Connection* operator->() { return m_conn.get(); }
         Connection& operator*() { return *m_conn; }
+        // A connection whose last call failed may be broken: it is not reused.
+        void discard() { m_conn.reset(); }
 
     private:
-        ConnectionPool& m_pool;
+        Database& m_db;
         std::unique_ptr<Connection> m_conn;
     };
 
     Lease acquire();
+    virtual DbEngine engine() const = 0;
+    // Creates the tables once, also when several servers start on one database at once.
+    virtual void applySchema(std::string_view script) = 0;
+
+protected:
+    virtual std::unique_ptr<Connection> connect() = 0;
 
 private:
     void release(std::unique_ptr<Connection> c);
 
-    std::string m_path;
     std::mutex m_mutex;
     std::vector<std::unique_ptr<Connection>> m_idle;
 };
 
-// BEGIN IMMEDIATE takes the write lock up front, so two writers never
-// deadlock upgrading a read lock; rolled back unless committed.
+// Rolled back unless committed.
 class WriteTransaction {
 public:
-    explicit WriteTransaction(Connection& c);
+    explicit WriteTransaction(Connection& c) : m_conn(c) { m_conn.beginWrite(); }
     ~WriteTransaction();
+    WriteTransaction(const WriteTransaction&) = delete;
+    WriteTransaction& operator=(const WriteTransaction&) = delete;
     void commit();
 
 private:
     Connection& m_conn;
     bool m_done = false;
 };
+
+// A consistent copy of a live SQLite database into `target` (replaced when present),
+// taken while servers keep writing. Raises DbError.
+void BackupSqlite(const std::string& source, const std::string& target);
+
+// The copy's PRAGMA integrity_check answer ("ok" when sound).
+std::string SqliteIntegrityCheck(const std::string& path);

@@ -147,6 +147,12 @@ private:
 std::optional<FlatObject> ParseFlatObject(std::string_view body, const std::vector<MemberSpec>& known,
                                           std::string& error) {
     error.clear();
+    // JSON has no place for a raw NUL, and the parser would take one for the end of
+    // the text and accept whatever follows it.
+    if (body.find('\0') != std::string_view::npos) {
+        error = "the body holds a NUL byte";
+        return std::nullopt;
+    }
     FlatObject out;
     FlatSax sax(known, out, error);
     bool ok = false;

@@ -1,10 +1,8 @@
 #include "local_server.h"
 
-#include <httplib.h>
-
 #include <QDateTime>
 #include <QStringDecoder>
-#include <atomic>
+#include <algorithm>
 #include <chrono>
 #include <limits>
 #include <mutex>
@@ -12,10 +10,10 @@
 #include <optional>
 #include <stdexcept>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "auth.h"
+#include "http_engine.h"
 #include "json_input.h"
 #include "records/json.h"
 #include "registry.h"
@@ -23,10 +21,6 @@
 namespace {
 
 constexpr std::string_view kPrefix = "/datasnap/rest/TwsdmCadastro/";
-
-using Clock = std::chrono::steady_clock;
-// Set when a request reaches routing; the logger turns it into the request's duration.
-thread_local std::optional<Clock::time_point> t_requestStart;
 
 const char* reasonPhrase(int status) {
     switch (status) {
@@ -43,21 +37,24 @@ const char* reasonPhrase(int status) {
     }
 }
 
-void sendError(httplib::Response& res, int status, const std::string& message) {
+void sendError(HttpResponse& res, int status, const std::string& message) {
     res.status = status;
     // ensure_ascii: the error text may quote the client's input.
     nlohmann::json body = {{"error", message}};
-    res.set_content(body.dump(-1, ' ', true, nlohmann::json::error_handler_t::replace), "application/json");
+    res.contentType = "application/json";
+    res.body = body.dump(-1, ' ', true, nlohmann::json::error_handler_t::replace);
 }
 
-void sendWrapped(httplib::Response& res, const std::string& recordJson) {
+void sendWrapped(HttpResponse& res, const std::string& recordJson) {
     res.status = 200;
-    res.set_content("{\"result\":[[" + recordJson + "]]}", "application/json");
+    res.contentType = "application/json";
+    res.body = "{\"result\":[[" + recordJson + "]]}";
 }
 
-void sendCreated(httplib::Response& res, int status, int64_t id) {
+void sendCreated(HttpResponse& res, int status, int64_t id) {
     res.status = status;
-    res.set_content("{\"id\":" + std::to_string(id) + "}", "application/json");
+    res.contentType = "application/json";
+    res.body = "{\"id\":" + std::to_string(id) + "}";
 }
 
 std::optional<std::string> percentDecode(std::string_view s) {
@@ -109,6 +106,49 @@ std::string sanitizeForLog(std::string_view s) {
     return out;
 }
 
+bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+        if (x != y) return false;
+    }
+    return true;
+}
+
+// One path segment as the log shows it. A CPF keeps only its last two digits:
+// enough to tell requests apart, too little to name the patient.
+std::string segmentForLog(std::string_view raw, bool holdsCpf) {
+    auto decoded = percentDecode(raw);
+    std::string text = decoded ? *decoded : std::string(raw);
+    auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+    // Record numbers and CRMs are shorter than a CPF; anything as long may be one.
+    if (!holdsCpf && std::count_if(text.begin(), text.end(), isDigit) < 11) return std::string(raw);
+    int kept = 0;
+    for (auto it = text.rbegin(); it != text.rend(); ++it)
+        if (isDigit(*it) && ++kept > 2) *it = '*';
+    return text;
+}
+
+// The request path for the log: no query, CPFs masked, no control characters.
+std::string pathForLog(std::string_view method, std::string_view target) {
+    target = target.substr(0, target.find('?'));
+    std::string out;
+    bool afterCadastro = false;
+    for (size_t start = 0;;) {
+        size_t slash = target.find('/', start);
+        std::string_view raw = target.substr(start, slash == std::string_view::npos ? slash : slash - start);
+        // After Cadastro comes a CPF, except in a POST, where it is a record number.
+        out += segmentForLog(raw, afterCadastro && method != "POST");
+        afterCadastro = equalsIgnoringCase(raw, "Cadastro");
+        if (slash == std::string_view::npos) break;
+        out += '/';
+        start = slash + 1;
+    }
+    return sanitizeForLog(out);
+}
+
 QString memberText(const FlatObject& o, const std::string& name) {
     auto it = o.members.find(name);
     return it == o.members.end() ? QString() : QString::fromStdString(it->second.text);
@@ -123,15 +163,13 @@ int64_t memberInteger(const FlatObject& o, const std::string& name) {
 
 }  // namespace
 
-struct LocalServer::Impl {
-    explicit Impl(LocalServerOptions o) : opt(std::move(o)), auth(opt.user, opt.password) {}
+struct LocalServer::Impl : HttpHandler {
+    explicit Impl(LocalServerOptions o) : opt(std::move(o)) {}
 
     LocalServerOptions opt;
-    BasicAuth auth;
     std::unique_ptr<Registry> registry;
-    httplib::Server http;
-    std::thread thread;
-    std::atomic<bool> listenReturned{false};
+    std::unique_ptr<Authenticator> auth;
+    std::unique_ptr<HttpEngine> http;
     int port = 0;
     std::mutex logMutex;
 
@@ -142,21 +180,22 @@ struct LocalServer::Impl {
         opt.log->flush();
     }
 
-    void logRequest(const httplib::Request& req, const httplib::Response& res) {
-        if (!opt.log) return;
-        std::string path = req.target.substr(0, req.target.find('?'));
-        std::string duration = "-";
-        if (t_requestStart) {
-            auto us = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - *t_requestStart).count();
-            duration = QString::number(us / 1000.0, 'f', 2).toStdString() + " ms";
-        }
-        t_requestStart.reset();
-        log(QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs).toStdString() + " " + req.remote_addr + " " +
-            sanitizeForLog(req.method) + " " + sanitizeForLog(path) + " " + std::to_string(res.status) + " " +
-            duration);
+    // The one place that asks the auth layer who is calling.
+    bool authenticate(HttpRequest& req) {
+        auto caller = auth->authenticate(req.header("Authorization"));
+        if (!caller) return false;
+        req.caller = std::move(*caller);
+        return true;
     }
 
-    void handle(const httplib::Request& req, httplib::Response& res) {
+    bool admit(HttpRequest& req, HttpResponse& res) override {
+        if (authenticate(req)) return true;
+        res.headers.emplace_back("WWW-Authenticate", "Basic realm=\"Vaskarol\", charset=\"UTF-8\"");
+        sendError(res, 401, "authentication required");
+        return false;
+    }
+
+    void serve(HttpRequest& req, HttpResponse& res) override {
         try {
             route(req, res);
         } catch (const std::exception& e) {
@@ -165,11 +204,19 @@ struct LocalServer::Impl {
         }
     }
 
-    void route(const httplib::Request& req, httplib::Response& res) {
-        if (!auth.accepts(req.get_header_value("Authorization"))) {
-            res.set_header("WWW-Authenticate", "Basic realm=\"Vaskarol\", charset=\"UTF-8\"");
-            return sendError(res, 401, "authentication required");
-        }
+    void refuse(int status, HttpResponse& res) override { sendError(res, status, reasonPhrase(status)); }
+
+    void completed(const HttpRequest& req, int status, std::chrono::microseconds duration) override {
+        if (!opt.log) return;
+        log(QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs).toStdString() + " " + req.remoteAddress + " " +
+            sanitizeForLog(req.method) + " " + pathForLog(req.method, req.target) + " " +
+            (status ? std::to_string(status) : std::string("-")) + " " +
+            QString::number(duration.count() / 1000.0, 'f', 2).toStdString() + " ms");
+    }
+
+    void route(const HttpRequest& req, HttpResponse& res) {
+        const auto* caller = std::any_cast<Caller>(&req.caller);
+        if (!caller) return sendError(res, 401, "authentication required");
         // The raw target: a %2F inside a CRM must stay inside its segment.
         std::string_view target(req.target);
         target = target.substr(0, target.find('?'));
@@ -188,7 +235,7 @@ struct LocalServer::Impl {
         const std::string method = req.method == "HEAD" ? "GET" : req.method;
         auto allow = [&](std::string_view allowed) {
             if (allowed.find(method) != std::string_view::npos) return true;
-            res.set_header("Allow", std::string(allowed));
+            res.headers.emplace_back("Allow", std::string(allowed));
             sendError(res, 405, "method not allowed");
             return false;
         };
@@ -209,13 +256,13 @@ struct LocalServer::Impl {
             if (method == "GET") {
                 auto cpf = strictUtf8(seg[1]);
                 if (!cpf) return sendError(res, 400, "the CPF is not UTF-8");
-                return getCadastro(*cpf, res);
+                return getCadastro(*cpf, *caller, res);
             }
-            return postCadastro(seg[1], req, res);
+            return postCadastro(seg[1], *caller, req, res);
         }
         if (seg.size() == 1 && seg[0] == "Cadastro") {
             if (!allow("PUT")) return;
-            return putCadastro(req, res);
+            return putCadastro(*caller, req, res);
         }
         if (seg.size() == 1 && seg[0] == "JsonString") {
             if (!allow("PUT")) return;
@@ -224,7 +271,7 @@ struct LocalServer::Impl {
         sendError(res, 404, "no such resource");
     }
 
-    void getSistema(httplib::Response& res) {
+    void getSistema(HttpResponse& res) {
         TCovid19Sistema s;
         s.Id = 1;
         s.Config = QStringLiteral("versao");
@@ -233,18 +280,18 @@ struct LocalServer::Impl {
         sendWrapped(res, ObjectToJsonString(s).toStdString());
     }
 
-    void getMedico(const QString& crm, httplib::Response& res) {
+    void getMedico(const QString& crm, HttpResponse& res) {
         auto found = registry->findPhysician(crm);
         sendWrapped(res, ObjectToJsonString(found ? *found : TCovid19{}).toStdString());
     }
 
-    void getCadastro(const QString& cpf, httplib::Response& res) {
-        auto found = registry->findRecordJson(cpf);
+    void getCadastro(const QString& cpf, const Caller& caller, HttpResponse& res) {
+        auto found = registry->findRecordJson(cpf, caller);
         sendWrapped(res, found ? *found : ObjectToJsonString(TCovid19{}).toStdString());
     }
 
     // The record of a PUT or POST body, or nothing when the answer (400) is already set.
-    std::optional<TCovid19> readRecord(const httplib::Request& req, httplib::Response& res) {
+    std::optional<TCovid19> readRecord(const HttpRequest& req, HttpResponse& res) {
         std::string error;
         if (!ParseFlatObject(req.body, Covid19Members(), error)) {
             sendError(res, 400, error);
@@ -269,21 +316,24 @@ struct LocalServer::Impl {
         return *record;
     }
 
-    void putCadastro(const httplib::Request& req, httplib::Response& res) {
+    void putCadastro(const Caller& caller, const HttpRequest& req, HttpResponse& res) {
         auto record = readRecord(req, res);
         if (!record) return;
-        auto r = registry->insertRecord(std::move(*record));
+        auto r = registry->insertRecord(std::move(*record), caller);
+        if (r.outcome == Registry::Outcome::Forbidden)
+            return sendError(res, 403, "the record names another physician");
         if (r.outcome == Registry::Outcome::Conflict)
             return sendError(res, 409, "a record for this CPF already exists");
         sendCreated(res, 201, r.id);
     }
 
-    void postCadastro(const std::string& idText, const httplib::Request& req, httplib::Response& res) {
+    void postCadastro(const std::string& idText, const Caller& caller, const HttpRequest& req,
+                      HttpResponse& res) {
         auto id = recordNumber(idText);
         if (!id) return sendError(res, 404, "no such record");
         auto record = readRecord(req, res);
         if (!record) return;
-        auto r = registry->replaceRecord(*id, std::move(*record));
+        auto r = registry->replaceRecord(*id, std::move(*record), caller);
         switch (r.outcome) {
         case Registry::Outcome::NotFound: return sendError(res, 404, "no such record");
         case Registry::Outcome::Forbidden: return sendError(res, 403, "the record belongs to another physician");
@@ -292,7 +342,7 @@ struct LocalServer::Impl {
         }
     }
 
-    void putJsonString(const httplib::Request& req, httplib::Response& res) {
+    void putJsonString(const HttpRequest& req, HttpResponse& res) {
         std::string error;
         auto envelope = ParseFlatObject(req.body, EnvelopeMembers(), error);
         if (!envelope) return sendError(res, 400, error);
@@ -301,7 +351,7 @@ struct LocalServer::Impl {
         e.idCovid19 = memberInteger(*envelope, "id_covid19");
         e.ip = memberText(*envelope, "ip").toStdString();
         e.nomeComputador = memberText(*envelope, "nome_computador").toStdString();
-        e.remoteAddress = req.remote_addr;
+        e.remoteAddress = req.remoteAddress;
         e.text = req.body;
         sendCreated(res, 201, registry->addAudit(e));
     }
@@ -312,64 +362,34 @@ LocalServer::LocalServer(LocalServerOptions options) : d(std::make_unique<Impl>(
 LocalServer::~LocalServer() { stop(); }
 
 void LocalServer::start() {
-    if (d->thread.joinable()) return;
+    if (d->http) return;
     if (d->opt.password.empty()) throw std::runtime_error("no password given");
     if (d->opt.dbPath.empty()) throw std::runtime_error("no database path given");
     d->registry = std::make_unique<Registry>(d->opt.dbPath);
+    d->auth = std::make_unique<Authenticator>(d->opt.user, d->opt.password, *d->registry);
     if (d->opt.seedDemo) d->registry->seedDemoPhysician();
 
-    auto& http = d->http;
-    http.set_payload_max_length(d->opt.maxBodyBytes);
-    // Headers and body go out in separate writes; without this Nagle holds the body back.
-    http.set_tcp_nodelay(true);
-    http.set_pre_routing_handler([](const httplib::Request&, httplib::Response&) {
-        t_requestStart = Clock::now();
-        return httplib::Server::HandlerResponse::Unhandled;
-    });
-    auto handler = [this](const httplib::Request& req, httplib::Response& res) { d->handle(req, res); };
-    // One catch-all per method: the routing above tells 404 from 405 itself.
-    http.Get(".*", handler).Put(".*", handler).Post(".*", handler);
-    http.Delete(".*", handler).Patch(".*", handler).Options(".*", handler);
-    http.set_error_handler(httplib::Server::HandlerWithResponse(
-        [](const httplib::Request&, httplib::Response& res) {
-            // Answers that the library makes itself (413, 400) get the same JSON error form.
-            if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
-            sendError(res, res.status, reasonPhrase(res.status));
-            return httplib::Server::HandlerResponse::Handled;
-        }));
-    http.set_exception_handler([this](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
-        d->log("error: unexpected exception");
-        sendError(res, 500, "internal error");
-    });
-    http.set_logger([this](const httplib::Request& req, const httplib::Response& res) { d->logRequest(req, res); });
-
-    if (d->opt.port == 0) {
-        d->port = http.bind_to_any_port(d->opt.listenAddress);
-        if (d->port < 0) throw std::runtime_error("cannot listen on " + d->opt.listenAddress);
-    } else {
-        if (!http.bind_to_port(d->opt.listenAddress, d->opt.port))
-            throw std::runtime_error("cannot listen on " + d->opt.listenAddress + " port " +
-                                     std::to_string(d->opt.port));
-        d->port = d->opt.port;
-    }
-    d->listenReturned = false;
-    d->thread = std::thread([this] {
-        d->http.listen_after_bind();
-        d->listenReturned = true;
-    });
-    // stop() only reaches a server whose accept loop runs; the socket already
-    // queues connections, so this wait is short.
-    while (!http.is_running() && !d->listenReturned) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    HttpEngineOptions e;
+    e.listenAddress = d->opt.listenAddress;
+    e.port = d->opt.port;
+    e.maxBodyBytes = d->opt.maxBodyBytes;
+    e.connectionTimeoutSeconds = d->opt.connectionTimeoutSeconds;
+    e.maxConnections = d->opt.maxConnections;
+    e.maxConnectionsPerAddress = d->opt.maxConnectionsPerAddress;
+    e.threads = d->opt.threads;
+    auto http = std::make_unique<HttpEngine>(e, *d);
+    http->start();
+    d->port = http->port();
+    d->http = std::move(http);
 }
 
 void LocalServer::stop() {
-    if (!d->thread.joinable()) return;
-    d->http.stop();
-    d->thread.join();
+    if (!d->http) return;
+    d->http->stop();
+    d->http.reset();
 }
 
 int LocalServer::port() const { return d->port; }
-
 std::string LocalServer::url() const {
     const std::string& a = d->opt.listenAddress;
     std::string host = a.find(':') != std::string::npos ? "[" + a + "]" : a;

@@ -15,7 +15,12 @@ struct LocalServerOptions {
     bool block = false;
     bool seedDemo = false;
     std::size_t maxBodyBytes = 1024 * 1024;
-    std::ostream* log = nullptr;  // one line per request; nullptr: no log
+    // Defences against clients that hold connections open or never finish.
+    unsigned connectionTimeoutSeconds = 30;  // a connection silent this long is closed
+    unsigned maxConnections = 1000;
+    unsigned maxConnectionsPerAddress = 100;
+    unsigned threads = 4;
+    std::ostream* log = nullptr;  // one line per request, CPFs masked, no bodies; nullptr: no log
 };
 
 // The registry server: the six resources under /datasnap/rest/TwsdmCadastro,

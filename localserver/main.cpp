@@ -1,12 +1,91 @@
-// VaskarolLocalServer: the registry server for trying the program on one machine.
+// VaskarolLocalServer: the registry server, and the operator's commands on its database.
+#include <termios.h>
+#include <unistd.h>
+
 #include <csignal>
 #include <cstdlib>
 #include <iostream>
 #include <pthread.h>
 #include <sys/stat.h>
 
+#include "auth.h"
+#include "case_export.h"
 #include "local_server.h"
 #include "options.h"
+#include "registry.h"
+
+namespace {
+
+// The new account's password from standard input, not echoed when typed at a terminal.
+std::string readPassword() {
+    termios saved{};
+    const bool terminal = ::isatty(STDIN_FILENO) && ::tcgetattr(STDIN_FILENO, &saved) == 0;
+    if (terminal) {
+        std::cerr << "Password: " << std::flush;
+        termios quiet = saved;
+        quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+        ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
+    }
+    struct Restore {
+        bool on;
+        termios t;
+        ~Restore() {
+            if (on) {
+                ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &t);
+                std::cerr << '\n';
+            }
+        }
+    } restore{terminal, saved};
+    return ReadNewPassword(std::cin);
+}
+
+int runCommand(const CommandLine& cl) {
+    const std::string& db = cl.server.dbPath;
+    if (cl.command == Command::Backup) {
+        if (Database::isPostgresUrl(db)) {
+            std::cerr << "VaskarolLocalServer: backup copies SQLite databases; for PostgreSQL use pg_dump\n";
+            return 1;
+        }
+        BackupSqlite(db, cl.operands[0]);
+        std::cerr << "VaskarolLocalServer: copied " << db << " to " << cl.operands[0] << '\n';
+        return 0;
+    }
+    // Read before the database is opened: a failed read changes nothing.
+    std::string password;
+    if (cl.command == Command::AccountAdd) password = readPassword();
+
+    Registry registry(db);
+    switch (cl.command) {
+    case Command::AccountAdd: {
+        const std::string& crm = cl.operands[0];
+        const std::string& user = cl.operands[1];
+        if (!registry.addAccount({user, crm, HashPassword(password)})) {
+            std::cerr << "VaskarolLocalServer: the account " << user << " exists already\n";
+            return 1;
+        }
+        std::cerr << "VaskarolLocalServer: account " << user << " added for CRM " << crm << '\n';
+        return 0;
+    }
+    case Command::AccountRemove:
+        if (!registry.removeAccount(cl.operands[0])) {
+            std::cerr << "VaskarolLocalServer: there is no account " << cl.operands[0] << '\n';
+            return 1;
+        }
+        std::cerr << "VaskarolLocalServer: account " << cl.operands[0] << " removed\n";
+        return 0;
+    case Command::AccountList:
+        for (const auto& a : registry.accounts()) std::cout << a.user << '\t' << a.crm << '\n';
+        return std::cout.flush() ? 0 : 1;
+    case Command::Export: {
+        long n = ExportCases(registry, std::cout, cl.exportFormat, cl.since);
+        std::cerr << "VaskarolLocalServer: " << n << " cases exported\n";
+        return 0;
+    }
+    default: return 2;
+    }
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     // SIGINT and SIGTERM are taken by sigwait below; blocking them before any
@@ -15,7 +94,6 @@ int main(int argc, char** argv) {
     sigemptyset(&stopSignals);
     sigaddset(&stopSignals, SIGINT);
     sigaddset(&stopSignals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
     // The database holds health data: its files are the user's alone.
     ::umask(077);
@@ -27,12 +105,21 @@ int main(int argc, char** argv) {
             std::cout << kUsage;
             return 0;
         }
-        cl.server.password = LoadPassword(cl.passwordFile, std::getenv("VASKAROL_SERVER_PASSWORD"));
+        if (cl.version) {
+            std::cout << "VaskarolLocalServer " << VK_VERSION << '\n';
+            return 0;
+        }
         if (cl.server.dbPath.empty()) cl.server.dbPath = DefaultDatabasePath();
+        if (cl.command != Command::Serve) return runCommand(cl);
+        cl.server.password = LoadPassword(cl.passwordFile, std::getenv("VASKAROL_SERVER_PASSWORD"));
     } catch (const UsageError& e) {
         std::cerr << "VaskarolLocalServer: " << e.what() << "\nTry VaskarolLocalServer --help.\n";
         return 2;
+    } catch (const std::exception& e) {
+        std::cerr << "VaskarolLocalServer: " << e.what() << '\n';
+        return 1;
     }
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     cl.server.log = &std::cerr;
 
     LocalServer server(cl.server);

@@ -9,27 +9,101 @@
 
 const char* const kUsage =
     "Usage: VaskarolLocalServer [options]\n"
-    "A registry server for trying the program on one machine.\n"
+    "       VaskarolLocalServer [--db LOCATION] account add CRM USER   (password on standard input)\n"
+    "       VaskarolLocalServer [--db LOCATION] account remove USER\n"
+    "       VaskarolLocalServer [--db LOCATION] account list\n"
+    "       VaskarolLocalServer [--db LOCATION] backup FILE\n"
+    "       VaskarolLocalServer [--db LOCATION] export --format csv|jsonl [--since yyyy-mm-dd]\n"
+    "The registry server, and the operator's commands on its database.\n"
     "\n"
     "  --listen ADDR         address to listen on (default 127.0.0.1)\n"
     "  --port N              port; 0 picks a free one (default 0)\n"
-    "  --db PATH             SQLite database file\n"
+    "  --db LOCATION         SQLite database file, or a postgresql:// URL\n"
     "                        (default ${XDG_DATA_HOME:-~/.local/share}/Vaskarol/localserver.sqlite)\n"
-    "  --user NAME           user name for Basic authentication (default medico)\n"
-    "  --password-file FILE  file whose first line is the password (mode 0600)\n"
+    "  --user NAME           administration user for Basic authentication (default medico)\n"
+    "  --password-file FILE  file whose first line is that user's password (mode 0600)\n"
     "  --valor TEXT          program version the configuration record names (default 1.1.0)\n"
     "  --block               the configuration record blocks earlier versions\n"
     "  --seed-demo           add the demonstration physician (CRM 12345-SP) when missing\n"
+    "  --format csv|jsonl    export: one row per case with a header, or one JSON record per line\n"
+    "  --since DATE          export: only cases stored on or after that day (UTC)\n"
+    "  --version             show the version\n"
     "  --help                show this text\n"
     "\n"
     "Without --password-file the password is read from VASKAROL_SERVER_PASSWORD.\n"
+    "A physician's account may see whole and change only the records of its CRM.\n"
     "When ready, one line 'listening on http://ADDR:PORT' is printed on standard output.\n"
     "Each request is logged on one line to standard error.\n";
 
+namespace {
+
+// yyyy-mm-dd, a real day.
+bool isIsoDate(const std::string& s) {
+    if (s.size() != 10 || s[4] != '-' || s[7] != '-') return false;
+    for (size_t i : {0, 1, 2, 3, 5, 6, 8, 9})
+        if (s[i] < '0' || s[i] > '9') return false;
+    int y = std::stoi(s.substr(0, 4)), m = std::stoi(s.substr(5, 2)), d = std::stoi(s.substr(8, 2));
+    static const int days[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (m < 1 || m > 12 || d < 1 || d > days[m - 1]) return false;
+    bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+    return !(m == 2 && d == 29 && !leap);
+}
+
+// The command word and its operands, checked for count and form.
+void takeCommand(CommandLine& cl, const std::vector<std::string>& words) {
+    if (words.empty()) return;
+    auto expect = [&](size_t n, const char* form) {
+        if (words.size() != n) throw UsageError(std::string("usage: VaskarolLocalServer ") + form);
+    };
+    const std::string& w = words[0];
+    if (w == "account") {
+        const std::string sub = words.size() > 1 ? words[1] : "";
+        if (sub == "add") {
+            expect(4, "account add CRM USER");
+            cl.command = Command::AccountAdd;
+        } else if (sub == "remove") {
+            expect(3, "account remove USER");
+            cl.command = Command::AccountRemove;
+        } else if (sub == "list") {
+            expect(2, "account list");
+            cl.command = Command::AccountList;
+        } else {
+            throw UsageError("account needs add, remove or list");
+        }
+        cl.operands.assign(words.begin() + 2, words.end());
+        const std::string& user = cl.operands.empty() ? std::string() : cl.operands.back();
+        if (cl.command != Command::AccountList) {
+            if (user.empty()) throw UsageError("the user name is empty");
+            if (user.find(':') != std::string::npos) throw UsageError("a user name may not contain a colon");
+            for (char c : user)
+                if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+                    throw UsageError("a user name may not contain control characters");
+        }
+        if (cl.command == Command::AccountAdd && cl.operands[0].empty()) throw UsageError("the CRM is empty");
+    } else if (w == "backup") {
+        expect(2, "backup FILE");
+        cl.command = Command::Backup;
+        cl.operands.assign(words.begin() + 1, words.end());
+    } else if (w == "export") {
+        expect(1, "export --format csv|jsonl [--since yyyy-mm-dd]");
+        cl.command = Command::Export;
+    } else {
+        throw UsageError("unknown command '" + w + "'");
+    }
+}
+
+}  // namespace
+
 CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     CommandLine cl;
+    std::vector<std::string> words;
+    bool formatGiven = false, sinceGiven = false;
     for (size_t i = 0; i < args.size(); ++i) {
         std::string name = args[i];
+        if (name.rfind("-", 0) != 0) {
+            words.push_back(name);
+            continue;
+        }
         std::string value;
         bool inlineValue = false;
         if (auto eq = name.find('='); name.rfind("--", 0) == 0 && eq != std::string::npos) {
@@ -76,6 +150,22 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
         } else if (name == "--seed-demo") {
             noValue();
             cl.server.seedDemo = true;
+        } else if (name == "--version") {
+            noValue();
+            cl.version = true;
+        } else if (name == "--format") {
+            std::string v = takeValue();
+            if (v == "csv")
+                cl.exportFormat = ExportFormat::Csv;
+            else if (v == "jsonl")
+                cl.exportFormat = ExportFormat::Jsonl;
+            else
+                throw UsageError("--format needs csv or jsonl, not '" + v + "'");
+            formatGiven = true;
+        } else if (name == "--since") {
+            cl.since = takeValue();
+            if (!isIsoDate(cl.since)) throw UsageError("--since needs a date as yyyy-mm-dd, not '" + cl.since + "'");
+            sinceGiven = true;
         } else if (name == "--password") {
             throw UsageError(
                 "the password is never taken from the command line: use --password-file FILE or "
@@ -84,7 +174,19 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
             throw UsageError("unknown option '" + args[i] + "'");
         }
     }
+    takeCommand(cl, words);
+    if (cl.command == Command::Export && !formatGiven) throw UsageError("export needs --format csv or --format jsonl");
+    if (cl.command != Command::Export && (formatGiven || sinceGiven))
+        throw UsageError("--format and --since belong to export");
     return cl;
+}
+
+std::string ReadNewPassword(std::istream& in) {
+    std::string line;
+    std::getline(in, line);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty()) throw UsageError("no password: give it on the first line of standard input");
+    return line;
 }
 
 std::string LoadPassword(const std::string& passwordFile, const char* envValue) {

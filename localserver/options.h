@@ -1,9 +1,11 @@
 #pragma once
 
+#include <istream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "case_export.h"
 #include "local_server.h"
 
 // A command line or password source that cannot be used; the message is for the user.
@@ -12,10 +14,19 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// What the program is asked to do: serve (no command word), or one of the
+// operator's commands on the database named by --db.
+enum class Command { Serve, AccountAdd, AccountRemove, AccountList, Backup, Export };
+
 struct CommandLine {
     LocalServerOptions server;  // password not yet filled in
     std::string passwordFile;
     bool help = false;
+    bool version = false;
+    Command command = Command::Serve;
+    std::vector<std::string> operands;  // the command's words after its name: CRM USER, USER, FILE
+    ExportFormat exportFormat = ExportFormat::Csv;
+    std::string since;  // export: yyyy-mm-dd, or "" for every case
 };
 
 // Raises UsageError on an unknown option or a bad value.
@@ -25,6 +36,10 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args);
 // group or others can read is refused), else `envValue`. Never from the command
 // line, never built in. Raises UsageError when there is none.
 std::string LoadPassword(const std::string& passwordFile, const char* envValue);
+
+// Reads the password of a new account: the first line of `in`, without its line end.
+// Raises UsageError when it is empty.
+std::string ReadNewPassword(std::istream& in);
 
 // ${XDG_DATA_HOME:-~/.local/share}/Vaskarol/localserver.sqlite, its folder created.
 std::string DefaultDatabasePath();

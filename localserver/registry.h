@@ -2,8 +2,11 @@
 
 #include <QString>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "database.h"
 #include "records/covid19.h"
@@ -18,16 +21,39 @@ struct AuditEntry {
     std::string text;           // the envelope exactly as received
 };
 
-// The registry's records in one SQLite file: case records keyed by CPF,
-// physicians keyed by CRM, and the audit trail of envelopes.
+// Who sends a request: the administration login, or a physician's own login,
+// bound to his CRM.
+struct Caller {
+    bool admin = false;
+    std::string crmKey;  // Registry::crmKey of the physician's CRM; empty for the administration login
+
+    static Caller administrator() { return {true, {}}; }
+    static Caller physician(const QString& crm);
+    // Records of that CRM key are this caller's to see whole and to change.
+    bool owns(const std::string& recordCrmKey) const { return admin || recordCrmKey == crmKey; }
+};
+
+// A physician's login.
+struct Account {
+    std::string user;
+    std::string crm;           // as given when the account was made
+    std::string passwordHash;  // Argon2id, in the encoded form that carries its own parameters
+};
+
+// The registry's records in one database (an SQLite file or PostgreSQL):
+// case records keyed by CPF, physicians keyed by CRM, physicians' logins, and
+// the audit trail of envelopes.
 class Registry {
 public:
-    explicit Registry(const std::string& dbPath);
+    // `location`: an SQLite file path or a postgresql:// URL. The tables are created when missing.
+    explicit Registry(const std::string& location);
 
     // The physician record of that CRM (case-insensitive), or nothing.
     std::optional<TCovid19> findPhysician(const QString& crm);
-    // The stored JSON text of the record of that CPF, or nothing.
-    std::optional<std::string> findRecordJson(const QString& cpf);
+    // The stored JSON text of the record of that CPF, or nothing. Another
+    // physician's record is answered with its number and CRM only: enough for
+    // the program to refuse it, no patient data.
+    std::optional<std::string> findRecordJson(const QString& cpf, const Caller& caller);
 
     enum class Outcome { Done, Conflict, NotFound, Forbidden };
     struct WriteResult {
@@ -35,15 +61,31 @@ public:
         int32_t id = 0;
     };
     // Stores a new record under the next number (its id is set to that number).
-    WriteResult insertRecord(TCovid19 record);
-    // Replaces record `id`; refused when the stored record is another physician's.
-    WriteResult replaceRecord(int64_t id, TCovid19 record);
+    // Forbidden when a physician stores a record naming another CRM.
+    WriteResult insertRecord(TCovid19 record, const Caller& caller);
+    // Replaces record `id`; refused when the stored record or the new one is
+    // another physician's.
+    WriteResult replaceRecord(int64_t id, TCovid19 record, const Caller& caller);
 
     // The number of the audit row.
     int64_t addAudit(const AuditEntry& entry);
 
     // Inserts the demonstration physician unless that CRM is already known.
     void seedDemoPhysician();
+
+    // False when the user name is taken.
+    bool addAccount(const Account& account);
+    // False when there was no such account.
+    bool removeAccount(const std::string& user);
+    std::optional<Account> findAccount(const std::string& user);
+    std::vector<Account> accounts();
+
+    // Every stored case record (its JSON text) in number order, those last
+    // stored on or after `since` (an ISO 8601 date or date-time, UTC; "" for all).
+    // Read in pages, so the memory used does not grow with the registry.
+    void forEachCase(const std::string& since, const std::function<void(const std::string& json)>& f);
+
+    DbEngine engine() const { return m_db->engine(); }
 
     // Keys under which records are found: the CPF's digits (so 123.456.789-09
     // and 12345678909 are one patient), the CRM case-folded.
@@ -53,8 +95,7 @@ public:
     static const char* const kDemoCrm;
 
 private:
-    void createSchema();
     void upsertPhysician(Connection& c, const TCovid19& record);
 
-    ConnectionPool m_pool;
+    std::unique_ptr<Database> m_db;
 };

@@ -16,6 +16,7 @@
 #include <cstdlib>
 
 #include "helpers/libcovid19.h"
+#include "window/accessibility.h"
 #include "ui_comorbidades.h"
 #include "ui_consentimento.h"
 #include "ui_diagnostico.h"
@@ -43,10 +44,38 @@ constexpr TabButton kTabs[] = {
     {"TabItem7", "Comorbidades", 112, 14},
 };
 
+// An input event being delivered: a page change made meanwhile is the user's.
+bool IsUserInput(QEvent::Type type) {
+    switch (type) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::Wheel:
+    case QEvent::Shortcut:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+        return true;
+    default:
+        return false;
+    }
+}
+
 // Tab buttons of fixed widths and height, each caption in its own font size.
 class TTabBar : public QTabBar {
 public:
     using QTabBar::QTabBar;
+    int userInput = 0;  // input events of the strip or the tab widget under way
+
+    bool event(QEvent* e) override {
+        if (!IsUserInput(e->type())) return QTabBar::event(e);
+        ++userInput;
+        const bool result = QTabBar::event(e);
+        --userInput;
+        return result;
+    }
 
 protected:
     QSize tabSizeHint(int index) const override {
@@ -72,17 +101,41 @@ protected:
     }
 };
 
+// Ctrl+Tab, Ctrl+Shift+Tab, Ctrl+PageUp/PageDown reach the tab widget from the page
+// (keys the focused control leaves unused pass up to it).
 class TTabWidget : public QTabWidget {
 public:
-    explicit TTabWidget(QWidget* parent) : QTabWidget(parent) {
-        auto* bar = new TTabBar(this);
-        bar->setExpanding(false);
-        bar->setElideMode(Qt::ElideNone);
-        bar->setUsesScrollButtons(false);
-        bar->setDrawBase(false);
-        setTabBar(bar);
+    explicit TTabWidget(QWidget* parent) : QTabWidget(parent), m_bar(new TTabBar(this)) {
+        m_bar->setExpanding(false);
+        m_bar->setElideMode(Qt::ElideNone);
+        m_bar->setUsesScrollButtons(false);
+        m_bar->setDrawBase(false);
+        setTabBar(m_bar);
         setDocumentMode(true);  // no frame: the page fills 825 x 623
     }
+    bool userInputUnderWay() const { return m_bar->userInput > 0; }
+
+protected:
+    bool event(QEvent* e) override {
+        if (!IsUserInput(e->type())) return QTabWidget::event(e);
+        ++m_bar->userInput;
+        const bool result = QTabWidget::event(e);
+        --m_bar->userInput;
+        return result;
+    }
+    // Ctrl+PageDown and Ctrl+PageUp move as Ctrl+Tab and Ctrl+Shift+Tab do.
+    void keyPressEvent(QKeyEvent* e) override {
+        const bool pageKey = e->key() == Qt::Key_PageDown || e->key() == Qt::Key_PageUp;
+        if (pageKey && e->modifiers() == Qt::ControlModifier && count() > 1) {
+            const int step = e->key() == Qt::Key_PageDown ? 1 : count() - 1;
+            setCurrentIndex((currentIndex() + step) % count());
+            return;
+        }
+        QTabWidget::keyPressEvent(e);
+    }
+
+private:
+    TTabBar* m_bar;
 };
 
 }  // namespace
@@ -94,13 +147,19 @@ TForm_KLV_Covid19::TForm_KLV_Covid19(const ServerSettings& settings, QWidget* pa
     setObjectName(QStringLiteral("Form_KLV_Covid19"));
     setWindowTitle(QStringLiteral("Vaskarol KLV COVID-19"));
     setFixedSize(kWidth, kHeight);
+    // The laid-out widths were made for a narrow sans-serif face; the window
+    // carries it itself so that every desktop measures its captions the same way.
+    QFont face(QStringLiteral("DejaVu Sans Condensed"));
+    face.setStyleHint(QFont::SansSerif);
+    setFont(face);
 
     Terminate = [](int status) {
         std::fflush(nullptr);
         std::quick_exit(status);
     };
 
-    TabControl1 = new TTabWidget(this);
+    auto* tabs = new TTabWidget(this);
+    TabControl1 = tabs;
     TabControl1->setObjectName(QStringLiteral("TabControl1"));
     TabControl1->setGeometry(0, 0, kWidth, kHeight);
 
@@ -117,12 +176,17 @@ TForm_KLV_Covid19::TForm_KLV_Covid19(const ServerSettings& settings, QWidget* pa
     m_bindings[3] = setupSintomas(pages[4]);
     m_bindings[4] = setupExames(pages[5]);
     m_bindings[5] = setupComorbidades(pages[6]);
+    NameControls(this);
+    FitCaptions(this);
     connect(uiComorbidades->Button1, &QPushButton::clicked, this,
             [this] { RunGuarded(this, [this] { Button1Click(); }); });
 
-    // The consent check belongs to the user's click on a tab, run once the page shows.
-    connect(TabControl1, &QTabWidget::tabBarClicked, this, [this](int index) {
-        QTimer::singleShot(0, this, [this, index] { TabItemClick(index); });
+    // The consent check belongs to every change of tab the user makes (a click,
+    // the arrow keys on the strip, Ctrl+Tab, Ctrl+PageDown, the wheel) and to
+    // none the program makes. A click on the tab already shown counts too.
+    connect(TabControl1, &QTabWidget::tabBarClicked, this, &TForm_KLV_Covid19::QueueTabItemClick);
+    connect(TabControl1, &QTabWidget::currentChanged, this, [this, tabs](int index) {
+        if (tabs->userInputUnderWay()) QueueTabItemClick(index);
     });
     // The stored layout opens on the diagnosis tab; the first showing moves to the consent tab.
     TabControl1->setCurrentIndex(2);
@@ -230,6 +294,19 @@ bool TForm_KLV_Covid19::VerificaTermo() {
                            QStringLiteral("Termo de aceite"), QString(), QStringLiteral("Ok"));
     TabControl1->setCurrentIndex(0);
     return false;
+}
+
+// Runs once the page has switched. A click both reports the tab and switches
+// to it, and keys held down may switch several times before the check runs:
+// one check, for the tab reached last.
+void TForm_KLV_Covid19::QueueTabItemClick(int index) {
+    m_tabClicked = index;
+    if (m_tabClickQueued) return;
+    m_tabClickQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        m_tabClickQueued = false;
+        TabItemClick(m_tabClicked);
+    });
 }
 
 void TForm_KLV_Covid19::TabItemClick(int index) {

@@ -132,11 +132,14 @@ private:
     TabBinding setupExames(QWidget* page);
     TabBinding setupComorbidades(QWidget* page);
 
-    // The clicked tab's handler, run once the page has switched.
+    // The chosen tab's handler, run once the page has switched.
+    void QueueTabItemClick(int index);
     void TabItemClick(int index);
 
     std::array<TabBinding, 6> m_bindings;  // tabs 2..7
     std::map<QObject*, FieldEvents> m_fieldEvents;
     bool m_shown = false;
+    bool m_tabClickQueued = false;
+    int m_tabClicked = -1;
     bool m_closing = false;
 };

@@ -5,8 +5,10 @@
 #include <QButtonGroup>
 #include <QCalendarWidget>
 #include <QDateTime>
+#include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLocale>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QRadioButton>
@@ -85,20 +87,20 @@ TDateEdit::TDateEdit(QWidget* parent)
     m_button->setObjectName(QStringLiteral("qt_dateedit_button"));
     m_button->setArrowType(Qt::DownArrow);
     m_button->setFocusPolicy(Qt::NoFocus);
+    m_button->setAccessibleName(QStringLiteral("Abrir calendário"));
     setFocusProxy(m_edit);
     setFocusPolicy(Qt::StrongFocus);
+    m_edit->installEventFilter(this);
     connect(m_button, &QToolButton::clicked, this, &TDateEdit::openCalendar);
-    // A typed text that reads as a date moves the date with it.
-    connect(m_edit, &QLineEdit::editingFinished, this, [this] {
-        QDateTime dt;
-        if (TextToDateTime(m_edit->text(), dt)) m_date = dt.date();
-    });
 }
 
 QString TDateEdit::text() const { return m_edit->text(); }
 
+QCalendarWidget* TDateEdit::calendar() const { return m_calendar; }
+
 void TDateEdit::setText(const QString& text) {
     m_edit->setText(text);
+    m_settled = text;
     QDateTime dt;
     if (!text.isEmpty() && TextToDateTime(text, dt)) m_date = dt.date();
 }
@@ -106,26 +108,89 @@ void TDateEdit::setText(const QString& text) {
 void TDateEdit::setDate(const QDate& date) {
     m_date = date;
     m_edit->setText(date.isValid() ? date.toString(ShortDateFormat()) : QString());
+    m_settled = m_edit->text();
+}
+
+// The typed text becomes a date written as a picked one, nothing, or what the
+// field held before: the registry must never receive a non-date typed here.
+void TDateEdit::settleTypedText() {
+    const QString typed = m_edit->text();
+    if (typed == m_settled) return;
+    QDate read;
+    if (typed.trimmed().isEmpty()) {
+        m_edit->setText(QString());  // no date; the date value stays, as after a clear
+        m_settled.clear();
+    } else if (TextToDate(typed, read)) {
+        setDate(read);
+    } else {
+        m_edit->setText(m_settled);
+    }
+}
+
+void TDateEdit::pick(const QDate& date) {
+    setDate(date);
+    if (m_calendar) m_calendar->close();
+    emit datePicked(date);
 }
 
 void TDateEdit::openCalendar() {
+    if (m_calendar && m_calendar->isVisible()) return;
+    settleTypedText();  // the calendar opens on the date the text shows
     auto* calendar = new QCalendarWidget(this);
+    m_calendar = calendar;
     calendar->setWindowFlags(Qt::Popup);
     calendar->setAttribute(Qt::WA_DeleteOnClose);
+    // Month and weekday names and the first day of the week as the program's
+    // dates are: Brazilian, whatever the desktop's language.
+    calendar->setLocale(QLocale(QLocale::Portuguese, QLocale::Brazil));
     calendar->setSelectedDate(m_date.isValid() ? m_date : QDate::currentDate());
-    connect(calendar, &QCalendarWidget::clicked, this, [this, calendar](const QDate& d) {
-        setDate(d);
-        calendar->close();
-        emit datePicked(d);
-    });
-    connect(calendar, &QCalendarWidget::activated, this, [this, calendar](const QDate& d) {
-        setDate(d);
-        calendar->close();
-        emit datePicked(d);
-    });
+    connect(calendar, &QCalendarWidget::clicked, this, &TDateEdit::pick);
+    connect(calendar, &QCalendarWidget::activated, this, &TDateEdit::pick);
     calendar->adjustSize();
     calendar->move(mapToGlobal(QPoint(0, height())));
     calendar->show();
+    calendar->setFocus(Qt::PopupFocusReason);
+}
+
+void TDateEdit::passOnAccessibleNames() {
+    const QString name = accessibleName();
+    if (name.isEmpty()) return;
+    m_edit->setAccessibleName(name);
+    m_edit->setAccessibleDescription(accessibleDescription());
+    m_button->setAccessibleName(QStringLiteral("Abrir calendário de ") + name);
+}
+
+bool TDateEdit::event(QEvent* event) {
+    if (event->type() == QEvent::Polish || event->type() == QEvent::Show) passOnAccessibleNames();
+    return QWidget::event(event);
+}
+
+bool TDateEdit::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != m_edit) return QWidget::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::KeyPress: {
+        auto* key = static_cast<QKeyEvent*>(event);
+        const bool altDown = key->key() == Qt::Key_Down && (key->modifiers() & Qt::AltModifier);
+        if (altDown || (key->key() == Qt::Key_F4 && key->modifiers() == Qt::NoModifier)) {
+            openCalendar();
+            return true;
+        }
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) settleTypedText();
+        break;
+    }
+    case QEvent::FocusIn:
+        passOnAccessibleNames();
+        break;
+    case QEvent::FocusOut: {
+        // The calendar or a message window taking the focus is not the user leaving.
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason) settleTypedText();
+        break;
+    }
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 // ---- TMemo ----

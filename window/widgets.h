@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QWidget>
 
 class QLineEdit;
@@ -26,7 +27,14 @@ void ShowText(QLineEdit* edit, const QString& text);
 QList<QWidget*> ControlsWithTag(QWidget* root, int tag);
 
 // Date edit: a text with a drop-down calendar. The date is kept apart from the
-// text; picking a date writes it in the short-date format; an empty text shows no date.
+// text; picking a date writes it as dd/MM/yyyy; an empty text shows no date.
+// What the user types becomes, once the field is left, a date in dd/MM/yyyy or
+// nothing: a text that does not read as a date goes back to what the field held
+// before. Text set by the program (a load) is shown as given.
+// Alt+Down or F4 opens the calendar. The accessible name and description given
+// to the date edit itself pass on to its text (the part that takes the focus)
+// and name its button ("Abrir calendário de " + name); they are taken up when
+// the edit is first shown, each time it is shown and each time it takes the focus.
 class TDateEdit : public QWidget {
     Q_OBJECT
     Q_PROPERTY(QDate date READ date WRITE setDate)
@@ -37,15 +45,28 @@ public:
     QDate date() const { return m_date; }
     void setDate(const QDate& date);    // also writes the text
     QLineEdit* lineEdit() const { return m_edit; }
+    QToolButton* calendarButton() const { return m_button; }
+    // The drop-down calendar while it is open (null once it has closed and gone).
+    QCalendarWidget* calendar() const;
+    void openCalendar();
 
 signals:
     void datePicked(const QDate& date);
 
+protected:
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
-    void openCalendar();
+    void settleTypedText();
+    void pick(const QDate& date);
+    void passOnAccessibleNames();
+
     QLineEdit* m_edit;
     QToolButton* m_button;
+    QPointer<QCalendarWidget> m_calendar;
     QDate m_date;
+    QString m_settled;  // what the field goes back to when left with a non-date
 };
 
 // Memo: at most `maxTyped` characters can be typed or pasted; text set by the

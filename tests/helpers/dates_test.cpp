@@ -2,7 +2,6 @@
 #include "helpers/libcovid19.h"
 
 #include <QDateTime>
-#include <QLocale>
 
 #include <gtest/gtest.h>
 
@@ -12,54 +11,22 @@ using namespace helpers_internal;
 
 namespace {
 
-// The test environment gives Brazilian regional settings (LC_ALL=pt_BR.UTF-8).
-TEST(RegionalDateSettings, BrazilianEnvironmentGivesDayMonthYearWithSlash) {
-    ASSERT_EQ(QLocale::system().name(), QStringLiteral("pt_BR"));
+// These tests also run under other desktop languages (en_US, de_DE, C): the
+// program's dates read and write day/month/year with "/" under every one.
+TEST(DatesOnAnyDesktop, ShownAsDayMonthYearWithSlash) {
     EXPECT_EQ(ShortDateFormat(), QStringLiteral("dd/MM/yyyy"));
+    EXPECT_EQ(QDate(2020, 4, 5).toString(ShortDateFormat()), QStringLiteral("05/04/2020"));
 }
 
-TEST(RegionalDateSettings, CLocaleFallsBackToBrazilian) {
-    EXPECT_EQ(ShortDateFormatFor(QLocale::c()), QStringLiteral("dd/MM/yyyy"));
-    const QLocale us(QLocale::English, QLocale::UnitedStates);
-    EXPECT_EQ(ShortDateFormatFor(us), us.dateFormat(QLocale::ShortFormat));
+TEST(DatesOnAnyDesktop, DayComesFirstEvenWhenItCouldBeAMonth) {
+    QDateTime dt;
+    ASSERT_TRUE(TextToDateTime(QStringLiteral("05/03/2021"), dt));
+    EXPECT_EQ(dt.date(), QDate(2021, 3, 5));
+    EXPECT_TRUE(Isdate(QStringLiteral("15/06/1980")));
+    EXPECT_FALSE(Isdate(QStringLiteral("06/15/1980")));
+    EXPECT_FALSE(Isdate(QStringLiteral("1980-06-15")));
+    EXPECT_FALSE(Isdate(QStringLiteral("15.06.1980")));
 }
-
-struct FormatCase {
-    const char* name;
-    const char* format;
-    bool ok;
-    DateOrder order;
-    char separator;
-};
-
-void PrintTo(const FormatCase& c, std::ostream* os) { *os << c.name; }
-
-class DateFormatTest : public ::testing::TestWithParam<FormatCase> {};
-
-TEST_P(DateFormatTest, ReadsOrderAndSeparator) {
-    const FormatCase& c = GetParam();
-    DateSettings s;
-    ASSERT_EQ(DateSettingsFromFormat(QString::fromUtf8(c.format), s), c.ok);
-    if (c.ok) {
-        EXPECT_EQ(s.order, c.order);
-        EXPECT_EQ(s.separator, QLatin1Char(c.separator));
-    }
-}
-
-const FormatCase kFormats[] = {
-    {"Brazilian", "dd/MM/yyyy", true, DateOrder::DayMonthYear, '/'},
-    {"American", "M/d/yy", true, DateOrder::MonthDayYear, '/'},
-    {"Iso", "yyyy-MM-dd", true, DateOrder::YearMonthDay, '-'},
-    {"DotsWithBlanks", "d. M. yyyy", true, DateOrder::DayMonthYear, '.'},
-    {"QuotedSuffix", "yyyy/MM/dd 'r.'", true, DateOrder::YearMonthDay, '/'},
-    {"MonthName", "d MMM yyyy", false, DateOrder::DayMonthYear, '/'},
-    {"NoSeparator", "ddMMyyyy", false, DateOrder::DayMonthYear, '/'},
-    {"NoYear", "dd/MM", false, DateOrder::DayMonthYear, '/'},
-    {"Empty", "", false, DateOrder::DayMonthYear, '/'},
-};
-
-INSTANTIATE_TEST_SUITE_P(Table, DateFormatTest, ::testing::ValuesIn(kFormats),
-                         [](const auto& info) { return std::string(info.param.name); });
 
 struct IsdateCase {
     const char* name;
@@ -155,7 +122,7 @@ TEST_P(TwoDigitYearTest, FallsInTheWindowAroundTheReferenceYear) {
     const CenturyCase& c = GetParam();
     QDate d;
     QTime t;
-    ASSERT_TRUE(ParseDateTime(QString::fromUtf8(c.text), BrazilianDateSettings(), c.referenceYear, d, t));
+    ASSERT_TRUE(ParseDateTime(QString::fromUtf8(c.text), c.referenceYear, d, t));
     EXPECT_EQ(d.year(), c.year);
 }
 
@@ -171,19 +138,41 @@ const CenturyCase kCenturies[] = {
 INSTANTIATE_TEST_SUITE_P(Table, TwoDigitYearTest, ::testing::ValuesIn(kCenturies),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(ParseDateTime, FollowsOtherOrdersAndSeparators) {
-    QDate d;
-    QTime t;
-    const DateSettings mdy{DateOrder::MonthDayYear, QLatin1Char('/')};
-    ASSERT_TRUE(ParseDateTime(QStringLiteral("12/31/1999"), mdy, 2025, d, t));
-    EXPECT_EQ(d, QDate(1999, 12, 31));
-    EXPECT_FALSE(ParseDateTime(QStringLiteral("31/12/1999"), mdy, 2025, d, t));
+struct TextToDateCase {
+    const char* name;
+    const char* text;
+    bool ok;
+    QDate date;
+};
 
-    const DateSettings ymd{DateOrder::YearMonthDay, QLatin1Char('-')};
-    ASSERT_TRUE(ParseDateTime(QStringLiteral("2000-02-29 23:59"), ymd, 2025, d, t));
-    EXPECT_EQ(d, QDate(2000, 2, 29));
-    EXPECT_EQ(t, QTime(23, 59));
-    EXPECT_FALSE(ParseDateTime(QStringLiteral("2000/02/29"), ymd, 2025, d, t));
+void PrintTo(const TextToDateCase& c, std::ostream* os) { *os << c.name; }
+
+class TextToDateTest : public ::testing::TestWithParam<TextToDateCase> {};
+
+// What a date edit accepts from typing: a date alone, in any of the short forms.
+TEST_P(TextToDateTest, ReadsADateAlone) {
+    const TextToDateCase& c = GetParam();
+    const QDate untouched(1999, 9, 9);
+    QDate d = untouched;
+    ASSERT_EQ(TextToDate(QString::fromUtf8(c.text), d), c.ok) << '"' << c.text << '"';
+    EXPECT_EQ(d, c.ok ? c.date : untouched);
 }
+
+const TextToDateCase kTextToDate[] = {
+    {"Full", "05/04/2020", true, QDate(2020, 4, 5)},
+    {"OneDigitDayAndMonth", "5/4/2020", true, QDate(2020, 4, 5)},
+    {"TwoDigitYear", "05/04/20", true, QDate(2020, 4, 5)},
+    {"BlanksAround", " 05/04/2020 ", true, QDate(2020, 4, 5)},
+    {"WithTime", "05/04/2020 10:30", false, {}},
+    {"TimeAlone", "10:30", false, {}},
+    {"DigitsOnly", "10042020", false, {}},
+    {"Word", "ontem", false, {}},
+    {"Letters", "xx/yy", false, {}},
+    {"ImpossibleDay", "31/02/2020", false, {}},
+    {"Empty", "", false, {}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, TextToDateTest, ::testing::ValuesIn(kTextToDate),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -10,8 +10,10 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <filesystem>
+#include <sstream>
 
 #include "localserver/auth.h"
+#include "localserver/database.h"
 #include "localserver/options.h"
 
 namespace {
@@ -65,6 +67,16 @@ TEST(CommandLineTest, RefusesBadOptionsWithAMessage) {
         {"value on a switch", {"--block=yes"}, "--block"},
         {"password on the command line", {"--password", "segredo"}, "--password-file"},
         {"colon in the user", {"--user", "a:b"}, "colon"},
+        {"unknown command", {"restore", "x"}, "restore"},
+        {"account without a verb", {"account"}, "add, remove or list"},
+        {"account add without a user", {"account", "add", "123-SP"}, "account add CRM USER"},
+        {"account with a colon", {"account", "add", "123-SP", "a:b"}, "colon"},
+        {"account with an empty CRM", {"account", "add", "", "ana"}, "CRM"},
+        {"backup without a file", {"backup"}, "backup FILE"},
+        {"export without a format", {"export"}, "--format"},
+        {"export in another format", {"export", "--format", "xlsx"}, "xlsx"},
+        {"since not a day", {"export", "--format", "csv", "--since", "2021-02-30"}, "--since"},
+        {"since without export", {"--since", "2021-02-03"}, "export"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -72,6 +84,27 @@ TEST(CommandLineTest, RefusesBadOptionsWithAMessage) {
         EXPECT_NE(message.find(row.mentions), std::string::npos) << message;
         EXPECT_EQ(message.find("segredo"), std::string::npos);
     }
+}
+
+TEST(CommandLineTest, ReadsTheOperatorsCommands) {
+    auto add = parse({"--db", "/tmp/r.sqlite", "account", "add", "123-SP", "ana"});
+    EXPECT_EQ(add.command, Command::AccountAdd);
+    EXPECT_EQ(add.operands, (std::vector<std::string>{"123-SP", "ana"}));
+    EXPECT_EQ(add.server.dbPath, "/tmp/r.sqlite");
+    EXPECT_EQ(parse({"account", "remove", "ana"}).command, Command::AccountRemove);
+    EXPECT_EQ(parse({"account", "list"}).command, Command::AccountList);
+    EXPECT_EQ(parse({"backup", "/tmp/copia.sqlite"}).operands, std::vector<std::string>{"/tmp/copia.sqlite"});
+    auto ex = parse({"export", "--since=2020-02-29", "--format", "jsonl"});
+    EXPECT_EQ(ex.command, Command::Export);
+    EXPECT_EQ(ex.exportFormat, ExportFormat::Jsonl);
+    EXPECT_EQ(ex.since, "2020-02-29");
+    EXPECT_EQ(parse({}).command, Command::Serve);
+    EXPECT_TRUE(parse({"--version"}).version);
+
+    std::istringstream typed("s3nha com espaço\r\nresto\n");
+    EXPECT_EQ(ReadNewPassword(typed), "s3nha com espaço");
+    std::istringstream nothing("\n");
+    EXPECT_THROW(ReadNewPassword(nothing), UsageError);
 }
 
 TEST(PasswordTest, ComesFromAPrivateFileOrTheEnvironment) {
@@ -191,4 +224,55 @@ TEST_F(ProgramTest, RefusesToStartWithoutAPassword) {
     EXPECT_EQ(p.exitCode(), 2);
     EXPECT_TRUE(p.readAllStandardOutput().isEmpty());
     EXPECT_NE(p.readAllStandardError().indexOf("no password"), -1);
+}
+
+TEST_F(ProgramTest, RunsTheOperatorsCommandsOnItsDatabase) {
+    const QString db = dir.filePath(QStringLiteral("r.sqlite"));
+    struct Result {
+        int code;
+        std::string out, err;
+    };
+    auto run = [&](QStringList args, const QByteArray& input = {}) {
+        QProcess p;
+        p.setProcessEnvironment(env(QString()));
+        args.prepend(db);
+        args.prepend(QStringLiteral("--db"));
+        p.start(program(), args);
+        p.write(input);
+        p.closeWriteChannel();
+        EXPECT_TRUE(p.waitForFinished(30000));
+        return Result{p.exitCode(), p.readAllStandardOutput().toStdString(), p.readAllStandardError().toStdString()};
+    };
+    const QString add = QStringLiteral("add");
+    const QString account = QStringLiteral("account");
+
+    auto version = run({QStringLiteral("--version")});
+    EXPECT_EQ(version.out, "VaskarolLocalServer 1.1.0\n");
+    EXPECT_EQ(run({account, add, QStringLiteral("777-RJ"), QStringLiteral("ana")}, "senha-da-ana\n").code, 0);
+    EXPECT_EQ(run({account, add, QStringLiteral("123-SP"), QStringLiteral("beto")}, "senha-do-beto\n").code, 0);
+    auto taken = run({account, add, QStringLiteral("123-SP"), QStringLiteral("ana")}, "outra\n");
+    EXPECT_EQ(taken.code, 1);
+    EXPECT_NE(taken.err.find("exists"), std::string::npos);
+    EXPECT_EQ(run({account, add, QStringLiteral("123-SP"), QStringLiteral("caio")}, "").code, 2);
+    EXPECT_EQ(run({account, QStringLiteral("list")}).out, "ana\t777-RJ\nbeto\t123-SP\n");
+    EXPECT_EQ(run({account, QStringLiteral("remove"), QStringLiteral("beto")}).code, 0);
+    EXPECT_EQ(run({account, QStringLiteral("remove"), QStringLiteral("beto")}).code, 1);
+    EXPECT_EQ(run({account, QStringLiteral("list")}).out, "ana\t777-RJ\n");
+
+    // The password itself is kept nowhere in the file.
+    QFile f(db);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll().indexOf("senha-da-ana"), -1);
+
+    const QString copy = dir.filePath(QStringLiteral("copia.sqlite"));
+    EXPECT_EQ(run({QStringLiteral("backup"), copy}).code, 0);
+    EXPECT_EQ(SqliteIntegrityCheck(copy.toStdString()), "ok");
+    auto csv = run({QStringLiteral("export"), QStringLiteral("--format"), QStringLiteral("csv")});
+    EXPECT_EQ(csv.code, 0);
+    EXPECT_EQ(csv.out.rfind("id,medico,crmuf,", 0), 0u) << csv.out;
+    EXPECT_EQ(std::count(csv.out.begin(), csv.out.end(), '\n'), 1);  // the header only
+    // A PostgreSQL database is copied with PostgreSQL's own tools.
+    auto pg = run({QStringLiteral("--db"), QStringLiteral("postgresql:///registro"), QStringLiteral("backup"), copy});
+    EXPECT_EQ(pg.code, 1);
+    EXPECT_NE(pg.err.find("pg_dump"), std::string::npos);
 }

@@ -4,19 +4,45 @@
 #include <httplib.h>
 #include <sqlite3.h>
 
+#include <unistd.h>
+
 #include <QTemporaryDir>
+#include <atomic>
+#include <cstdlib>
+#include <fstream>
 #include <memory>
+#include <pqxx/pqxx>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "localserver/auth.h"
 #include "localserver/local_server.h"
+#include "localserver/registry.h"
 #include "records/covid19.h"
 #include "records/json.h"
 
 inline const std::string kResource = "/datasnap/rest/TwsdmCadastro/";
 
-// A local server on a free loopback port with its database in a fresh folder.
+// The throwaway PostgreSQL cluster the test run started, when this run is
+// against PostgreSQL: VK_TEST_POSTGRES_STATE names the file that holds the
+// cluster's socket directory. Empty: SQLite.
+inline std::string PostgresSocketDir() {
+    const char* state = std::getenv("VK_TEST_POSTGRES_STATE");
+    if (!state || !*state) return {};
+    std::ifstream in(state);
+    std::string dir;
+    std::getline(in, dir);
+    if (dir.empty()) throw std::runtime_error(std::string("no PostgreSQL test cluster in ") + state);
+    return dir;
+}
+
+inline std::string PostgresUrl(const std::string& socketDir, const std::string& database) {
+    return "postgresql:///" + database + "?host=" + socketDir + "&user=postgres";
+}
+
+// A local server on a free loopback port with a fresh database: a file in a
+// fresh folder, or a new database on the test cluster.
 class LocalServerTest : public ::testing::Test {
 protected:
     static constexpr const char* kUser = "medico";
@@ -24,13 +50,33 @@ protected:
 
     void SetUp() override {
         ASSERT_TRUE(m_dir.isValid());
-        m_options.dbPath = m_dir.filePath("registry.sqlite").toStdString();
+        m_pgDir = PostgresSocketDir();
+        if (m_pgDir.empty()) {
+            m_options.dbPath = m_dir.filePath("registry.sqlite").toStdString();
+        } else {
+            static std::atomic<int> counter{0};
+            m_pgDatabase = "vk_test_" + std::to_string(::getpid()) + "_" + std::to_string(++counter);
+            pqxx::connection admin(PostgresUrl(m_pgDir, "postgres"));
+            pqxx::nontransaction(admin).exec("CREATE DATABASE " + m_pgDatabase);
+            m_options.dbPath = PostgresUrl(m_pgDir, m_pgDatabase);
+        }
         m_options.user = kUser;
         m_options.password = kPassword;
         m_options.seedDemo = true;
         m_options.log = &m_log;
         startServer();
     }
+
+    void TearDown() override {
+        if (m_server) m_server->stop();
+        m_server.reset();
+        if (!m_pgDatabase.empty()) {
+            pqxx::connection admin(PostgresUrl(m_pgDir, "postgres"));
+            pqxx::nontransaction(admin).exec("DROP DATABASE IF EXISTS " + m_pgDatabase + " WITH (FORCE)");
+        }
+    }
+
+    bool onPostgres() const { return !m_pgDir.empty(); }
 
     void startServer() {
         m_server = std::make_unique<LocalServer>(m_options);
@@ -51,9 +97,18 @@ protected:
         return c;
     }
 
-    // Every row of a query on the database file, each column as text.
+    // Every row of a query on the database, each column as text.
     std::vector<std::vector<std::string>> query(const std::string& sql) {
         std::vector<std::vector<std::string>> rows;
+        if (onPostgres()) {
+            pqxx::connection c(m_options.dbPath);
+            for (const auto& r : pqxx::nontransaction(c).exec(sql)) {
+                std::vector<std::string> row;
+                for (const auto& f : r) row.emplace_back(f.is_null() ? "" : f.c_str());
+                rows.push_back(std::move(row));
+            }
+            return rows;
+        }
         sqlite3* db = nullptr;
         EXPECT_EQ(sqlite3_open_v2(m_options.dbPath.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
         sqlite3_stmt* st = nullptr;
@@ -94,7 +149,14 @@ protected:
 
     static std::string json(const TCovid19& r) { return ObjectToJsonString(r).toStdString(); }
 
+    // A physician's login bound to `crm`, made as the operator's command makes it.
+    void addAccount(const std::string& user, const QString& crm, const std::string& password) {
+        Registry r(m_options.dbPath);
+        ASSERT_TRUE(r.addAccount({user, crm.toStdString(), HashPassword(password)}));
+    }
+
     QTemporaryDir m_dir;
+    std::string m_pgDir, m_pgDatabase;
     LocalServerOptions m_options;
     std::ostringstream m_log;
     std::unique_ptr<LocalServer> m_server;

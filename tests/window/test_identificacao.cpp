@@ -110,6 +110,8 @@ INSTANTIATE_TEST_SUITE_P(
     Window, ExitCheckTest,
     ::testing::Values(
         ExitCase{"BirthValid", "datanascimento", "01/01/1990", "", ""},
+        // Read day first on every desktop language: no month 15.
+        ExitCase{"BirthDayAboveTwelve", "datanascimento", "15/06/1980", "", ""},
         ExitCase{"BirthToday", "datanascimento", DayMonthYear(QDate::currentDate()), "", ""},
         ExitCase{"BirthBlanks", "datanascimento", "   ", "", ""},
         ExitCase{"BirthNotADate", "datanascimento", "31/02/1990", "Data de nascimento inválida!", kBirth},

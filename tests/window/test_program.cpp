@@ -62,4 +62,15 @@ TEST_F(ProgramTest, MatchingButBlockedVersionEndsWithStatusZero) {
     EXPECT_EQ(requests[0].target, "/datasnap/rest/TwsdmCadastro/Sistema/1");
 }
 
+TEST_F(ProgramTest, VersionIsAnsweredWithoutADisplayOrTheServer) {
+    QProcessEnvironment env = process.processEnvironment();
+    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) env.remove(QString::fromUtf8(name));
+    process.setProcessEnvironment(env);
+    process.start(ProgramPath(), {QStringLiteral("--version")});
+    ASSERT_TRUE(process.waitForFinished(30000));
+    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    EXPECT_EQ(process.readAllStandardOutput(), QByteArray("VaskarolCovid19 1.1.0\n"));
+    EXPECT_TRUE(server.requests().empty());
+}
+
 }  // namespace

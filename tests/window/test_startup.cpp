@@ -2,6 +2,8 @@
 #include "tests/window/window_fixture.h"
 #include "window/widgets.h"
 
+#include <QWheelEvent>
+
 namespace {
 
 const QString kOutdated = QStringLiteral("Essa versão está desatualizada, faça o download novamente.");
@@ -112,6 +114,88 @@ TEST_F(ConsentTest, WithConsentIdentificationFocusesCrmOthersKeepTheFocus) {
     EXPECT_EQ(Focused(), field);
     EXPECT_TRUE(modals.seen().isEmpty());
 }
+
+// Every way a user changes tabs goes through the consent check as a click does.
+enum class Way { Click, RightArrowOnStrip, CtrlTab, CtrlPageDown, CtrlShiftTab, CtrlPageUp, WheelDown };
+
+struct WayCase {
+    const char* name;
+    Way way;
+    int reached;  // the tab index the way leads to from the consent tab
+};
+
+void PrintTo(const WayCase& c, std::ostream* os) { *os << c.name; }
+
+class ConsentWayTest : public ConsentTest, public ::testing::WithParamInterface<WayCase> {
+protected:
+    // Done from the consent tab, with the focus where that way needs it.
+    void Take(Way way) {
+        QTabBar* bar = form->TabControl1->tabBar();
+        QWidget* inPage = w<QCheckBox>("termo_aceite");
+        switch (way) {
+        case Way::Click:
+            QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(GetParam().reached).center());
+            break;
+        case Way::RightArrowOnStrip:
+            bar->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(bar, Qt::Key_Right);
+            break;
+        case Way::CtrlTab:
+            inPage->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(inPage, Qt::Key_Tab, Qt::ControlModifier);
+            break;
+        case Way::CtrlPageDown:
+            inPage->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(inPage, Qt::Key_PageDown, Qt::ControlModifier);
+            break;
+        case Way::CtrlShiftTab:
+            inPage->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(inPage, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+            break;
+        case Way::CtrlPageUp:
+            inPage->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(inPage, Qt::Key_PageUp, Qt::ControlModifier);
+            break;
+        case Way::WheelDown: {
+            const QPoint at = bar->tabRect(0).center();
+            QWheelEvent wheel(at, bar->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                              Qt::NoScrollPhase, false);
+            QApplication::sendEvent(bar, &wheel);
+            break;
+        }
+        }
+        Settle();
+    }
+};
+
+TEST_P(ConsentWayTest, WithoutConsentMessageAndBackToTabOne) {
+    Take(GetParam().way);
+    ASSERT_TRUE(WaitFor([&] { return !modals.seen().isEmpty() && form->TabControl1->currentIndex() == 0; }));
+    ASSERT_EQ(modals.seen().size(), 1);
+    EXPECT_EQ(modals.seen().first().message,
+              QStringLiteral("É necessário aceitar o termo antes de começar a preencher os dados."));
+    EXPECT_FALSE(form->TabControl1->widget(GetParam().reached)->isAncestorOf(Focused()));
+}
+
+TEST_P(ConsentWayTest, WithConsentTheTabOpensAsByAClick) {
+    w<QCheckBox>("termo_aceite")->setChecked(true);
+    Take(GetParam().way);
+    Settle();
+    EXPECT_EQ(form->TabControl1->currentIndex(), GetParam().reached);
+    EXPECT_TRUE(modals.seen().isEmpty());
+    if (GetParam().reached == 1) EXPECT_TRUE(WaitFor([&] { return Focused() == w<QLineEdit>("crm"); }));
+}
+
+INSTANTIATE_TEST_SUITE_P(Window, ConsentWayTest,
+                         ::testing::Values(WayCase{"Click", Way::Click, 1},
+                                           WayCase{"ClickOnComorbidades", Way::Click, 6},
+                                           WayCase{"RightArrowOnStrip", Way::RightArrowOnStrip, 1},
+                                           WayCase{"CtrlTab", Way::CtrlTab, 1},
+                                           WayCase{"CtrlPageDown", Way::CtrlPageDown, 1},
+                                           WayCase{"CtrlShiftTabWrapsToTheLast", Way::CtrlShiftTab, 6},
+                                           WayCase{"CtrlPageUpWrapsToTheLast", Way::CtrlPageUp, 6},
+                                           WayCase{"WheelDown", Way::WheelDown, 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ConsentTest, ProgramSwitchingTabsRunsNoCheck) {
     form->TabControl1->setCurrentIndex(1);

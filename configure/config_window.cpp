@@ -1,0 +1,146 @@
+#include "config_window.h"
+
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "server/settings.h"
+#include "settings_writer.h"
+
+namespace {
+
+// The busy cursor while the server is asked; the request blocks this thread
+// for at most the client's time-outs.
+struct BusyCursor {
+    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
+};
+
+}  // namespace
+
+ServerConfigWindow::ServerConfigWindow(const QString& settingsPath, QWidget* parent)
+    : QDialog(parent), m_settingsPath(settingsPath) {
+    setWindowTitle(QStringLiteral("Configurar servidor"));
+    setObjectName(QStringLiteral("ServerConfigWindow"));
+
+    auto* intro = new QLabel(QStringLiteral(
+        "Informe o endereço do servidor do registro, o seu usuário e a sua senha. "
+        "Testar pergunta ao servidor se ele aceita os dados; Salvar testa e grava."));
+    intro->setWordWrap(true);
+
+    endereco = new QLineEdit;
+    endereco->setObjectName(QStringLiteral("endereco"));
+    endereco->setPlaceholderText(QStringLiteral("https://registro.exemplo.org.br"));
+    usuario = new QLineEdit;
+    usuario->setObjectName(QStringLiteral("usuario"));
+    senha = new QLineEdit;
+    senha->setObjectName(QStringLiteral("senha"));
+    senha->setEchoMode(QLineEdit::Password);
+
+    auto* form = new QFormLayout;
+    form->addRow(QStringLiteral("&Endereço do servidor:"), endereco);
+    form->addRow(QStringLiteral("&Usuário:"), usuario);
+    form->addRow(QStringLiteral("&Senha:"), senha);
+
+    lblResultado = new QLabel;
+    lblResultado->setObjectName(QStringLiteral("lblResultado"));
+    lblResultado->setWordWrap(true);
+    lblResultado->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    lblDetalhe = new QLabel;
+    lblDetalhe->setObjectName(QStringLiteral("lblDetalhe"));
+    lblDetalhe->setWordWrap(true);
+    lblDetalhe->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    QFont small = lblDetalhe->font();
+    small.setPointSizeF(small.pointSizeF() * 0.85);
+    lblDetalhe->setFont(small);
+
+    auto* buttons = new QDialogButtonBox;
+    btnTestar = buttons->addButton(QStringLiteral("&Testar"), QDialogButtonBox::ActionRole);
+    btnSalvar = buttons->addButton(QStringLiteral("S&alvar"), QDialogButtonBox::AcceptRole);
+    btnFechar = buttons->addButton(QStringLiteral("&Fechar"), QDialogButtonBox::RejectRole);
+    btnTestar->setObjectName(QStringLiteral("btnTestar"));
+    btnSalvar->setObjectName(QStringLiteral("btnSalvar"));
+    btnFechar->setObjectName(QStringLiteral("btnFechar"));
+    btnSalvar->setDefault(true);
+    connect(btnTestar, &QPushButton::clicked, this, [this] { Testar(); });
+    connect(btnSalvar, &QPushButton::clicked, this, [this] { Salvar(); });
+    connect(btnFechar, &QPushButton::clicked, this, &QDialog::reject);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(intro);
+    layout->addLayout(form);
+    layout->addWidget(lblResultado);
+    layout->addWidget(lblDetalhe);
+    layout->addStretch();
+    layout->addWidget(buttons);
+    resize(480, 260);
+
+    const ServerSettings current = LoadServerSettings(settingsPath);
+    if (current.problem.isEmpty()) {
+        endereco->setText(current.ServerBaseURL);
+        usuario->setText(current.ServerUserName);
+        senha->setText(current.ServerPassword);
+    } else if (QFileInfo::exists(settingsPath)) {
+        // Said at once: saving here is the way to mend it.
+        Show(current.problem, {}, false);
+    }
+}
+
+void ServerConfigWindow::Show(const QString& message, const QString& technical, bool good) {
+    lblResultado->setText(message);
+    lblResultado->setStyleSheet(good ? QStringLiteral("color: #1b5e20;") : QStringLiteral("color: #b71c1c;"));
+    lblDetalhe->setText(technical);
+}
+
+TrialResult ServerConfigWindow::Testar() {
+    Show(QStringLiteral("Consultando o servidor…"), {}, true);
+    setEnabled(false);
+    // Drawn before the request blocks, so the physician sees that it waits.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    TrialResult r;
+    {
+        BusyCursor busy;
+        r = TryServer(endereco->text(), usuario->text(), senha->text(), timeoutMs);
+    }
+    setEnabled(true);
+    Show(r.message, r.technical, r.outcome == TrialOutcome::Accepted);
+    return r;
+}
+
+bool ServerConfigWindow::ConfirmSaveUnconfirmed(const TrialResult& r) {
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Configurar servidor"),
+                    r.message + QStringLiteral("\n\nSalvar estes dados mesmo assim?"), QMessageBox::NoButton, this);
+    QPushButton* yes = box.addButton(QStringLiteral("Salvar mesmo assim"), QMessageBox::AcceptRole);
+    QPushButton* no = box.addButton(QStringLiteral("Não salvar"), QMessageBox::RejectRole);
+    box.setDefaultButton(no);
+    box.setEscapeButton(no);
+    box.exec();
+    return box.clickedButton() == yes;
+}
+
+bool ServerConfigWindow::Salvar() {
+    if (NormalizeServerAddress(endereco->text()).isEmpty()) {
+        Show(QStringLiteral("Informe o endereço do servidor."), {}, false);
+        endereco->setFocus();
+        return false;
+    }
+    const TrialResult r = Testar();
+    if (r.outcome == TrialOutcome::BadAddress) return false;
+    if (r.outcome != TrialOutcome::Accepted && !ConfirmSaveUnconfirmed(r)) return false;
+
+    const QString error = WriteServerSettings(m_settingsPath, NormalizeServerAddress(endereco->text()),
+                                              usuario->text(), senha->text());
+    if (!error.isEmpty()) {
+        Show(error, {}, false);
+        return false;
+    }
+    Show(r.message + QStringLiteral(" Configuração gravada em %1.").arg(QDir::toNativeSeparators(m_settingsPath)),
+         r.technical, r.outcome == TrialOutcome::Accepted);
+    return true;
+}

@@ -1,0 +1,230 @@
+#include "http_engine.h"
+
+#include <arpa/inet.h>
+#include <microhttpd.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// What the engine keeps of one request between the calls MHD makes for it.
+struct Exchange {
+    HttpRequest req;
+    HttpResponse res;
+    Clock::time_point start = Clock::now();
+    bool answered = false;
+    bool draining = false;  // refused already; the body is read and dropped
+};
+
+// How much of a body declared too large is still read, so the client sees the answer.
+constexpr unsigned long long kDrainBytes = 8 * 1024 * 1024;
+
+std::string addressText(const sockaddr* a) {
+    char text[INET6_ADDRSTRLEN] = "";
+    if (a && a->sa_family == AF_INET)
+        inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(a)->sin_addr, text, sizeof text);
+    else if (a && a->sa_family == AF_INET6)
+        inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6*>(a)->sin6_addr, text, sizeof text);
+    return text;
+}
+
+// The path must reach routing as sent: a %2F inside a segment stays there.
+size_t keepEscapes(void*, MHD_Connection*, char* s) { return std::strlen(s); }
+
+}  // namespace
+
+std::string HttpRequest::header(const char* name) const {
+    const char* v = connection ? MHD_lookup_connection_value(connection, MHD_HEADER_KIND, name) : nullptr;
+    return v ? v : "";
+}
+
+struct HttpEngine::Impl {
+    Impl(HttpEngineOptions o, HttpHandler& h) : opt(std::move(o)), handler(h) {}
+
+    HttpEngineOptions opt;
+    HttpHandler& handler;
+    MHD_Daemon* daemon = nullptr;
+    int port = 0;
+
+    MHD_Result answer(MHD_Connection* connection, Exchange& x) {
+        x.answered = true;
+        // The exchange outlives the sending: it is released when the request completes.
+        MHD_Response* r =
+            MHD_create_response_from_buffer(x.res.body.size(), x.res.body.data(), MHD_RESPMEM_PERSISTENT);
+        if (!r) return MHD_NO;
+        if (!x.res.contentType.empty()) MHD_add_response_header(r, MHD_HTTP_HEADER_CONTENT_TYPE, x.res.contentType.c_str());
+        for (const auto& [name, value] : x.res.headers) MHD_add_response_header(r, name.c_str(), value.c_str());
+        MHD_Result ok = MHD_queue_response(connection, static_cast<unsigned>(x.res.status), r);
+        MHD_destroy_response(r);
+        return ok;
+    }
+
+    void refuse(Exchange& x, int status) {
+        x.res = HttpResponse{};
+        handler.refuse(status, x.res);
+    }
+
+    MHD_Result onRequest(MHD_Connection* connection, const char* url, const char* method, const char* upload,
+                         size_t* uploadSize, void** context) {
+        auto* x = static_cast<Exchange*>(*context);
+        if (!x) return onHeaders(connection, url, method, context);
+        if (x->answered) {
+            *uploadSize = 0;
+            return MHD_YES;
+        }
+        if (*uploadSize != 0) {
+            const size_t n = *uploadSize;
+            *uploadSize = 0;
+            if (x->draining) return MHD_YES;
+            if (n > opt.maxBodyBytes - x->req.body.size()) {
+                // Only a body of unknown length gets here: answered at once, and the
+                // connection closed, since the rest of it will never be read.
+                x->req.body.clear();
+                x->req.body.shrink_to_fit();
+                refuse(*x, 413);
+                return answerAndClose(connection, *x);
+            }
+            x->req.body.append(upload, n);
+            return MHD_YES;
+        }
+        if (!x->draining) {
+            try {
+                handler.serve(x->req, x->res);
+            } catch (...) {
+                refuse(*x, 500);
+            }
+        }
+        return answer(connection, *x);
+    }
+
+    // Headers complete, no body byte read yet.
+    MHD_Result onHeaders(MHD_Connection* connection, const char* url, const char* method, void** context) {
+        auto* x = new Exchange;
+        *context = x;
+        x->req.connection = connection;
+        x->req.method = method;
+        x->req.target = url;
+        const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
+        x->req.remoteAddress = addressText(info ? info->client_addr : nullptr);
+        try {
+            if (!handler.admit(x->req, x->res)) return answer(connection, *x);
+        } catch (...) {
+            refuse(*x, 500);
+            return answer(connection, *x);
+        }
+        const char* length = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_CONTENT_LENGTH);
+        if (!length) return MHD_YES;
+        errno = 0;
+        unsigned long long declared = std::strtoull(length, nullptr, 10);
+        if (errno != ERANGE && declared <= opt.maxBodyBytes) return MHD_YES;
+        refuse(*x, 413);
+        // A client that writes its whole body before it reads would never see an
+        // answer sent now, so a body of modest size is read and dropped first.
+        // Nothing of it is kept; larger ones, or a client waiting to be told to
+        // go on, are answered at once.
+        const bool waitsToSend = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_EXPECT);
+        if (errno == ERANGE || declared > kDrainBytes || waitsToSend) return answer(connection, *x);
+        x->draining = true;
+        return MHD_YES;
+    }
+
+    // For an answer due while the request body still comes in, which MHD cannot
+    // queue then: written straight to the socket, whose write side is then shut.
+    // Nothing else can be under way on it: the answers of earlier requests have
+    // gone out whole before this request's body is read.
+    MHD_Result answerAndClose(MHD_Connection* connection, Exchange& x) {
+        x.answered = true;
+        const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
+        if (!info) return MHD_NO;
+        const char* reason = MHD_get_reason_phrase_for(static_cast<unsigned>(x.res.status));
+        std::string head = "HTTP/1.1 " + std::to_string(x.res.status) + " " + (reason ? reason : "") +
+                           "\r\nConnection: close\r\n";
+        if (!x.res.contentType.empty()) head += "Content-Type: " + x.res.contentType + "\r\n";
+        for (const auto& [name, value] : x.res.headers) head += name + ": " + value + "\r\n";
+        head += "Content-Length: " + std::to_string(x.res.body.size()) + "\r\n\r\n";
+        const std::string all = head + x.res.body;
+        // A few hundred bytes on a connection with nothing else to send: the
+        // socket buffer takes them whole.
+        (void)::send(info->connect_fd, all.data(), all.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        ::shutdown(info->connect_fd, SHUT_WR);
+        return MHD_NO;
+    }
+
+    void onCompleted(void** context) {
+        auto* x = static_cast<Exchange*>(*context);
+        if (!x) return;
+        *context = nullptr;
+        x->req.connection = nullptr;
+        try {
+            handler.completed(x->req, x->answered ? x->res.status : 0,
+                              std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - x->start));
+        } catch (...) {
+        }
+        delete x;
+    }
+
+    static MHD_Result accessCallback(void* cls, MHD_Connection* connection, const char* url, const char* method,
+                                     const char*, const char* upload, size_t* uploadSize, void** context) {
+        return static_cast<Impl*>(cls)->onRequest(connection, url, method, upload, uploadSize, context);
+    }
+
+    static void completedCallback(void* cls, MHD_Connection*, void** context, MHD_RequestTerminationCode) {
+        static_cast<Impl*>(cls)->onCompleted(context);
+    }
+};
+
+HttpEngine::HttpEngine(HttpEngineOptions options, HttpHandler& handler)
+    : d(std::make_unique<Impl>(std::move(options), handler)) {}
+
+HttpEngine::~HttpEngine() { stop(); }
+
+void HttpEngine::start() {
+    if (d->daemon) return;
+    const std::string& host = d->opt.listenAddress;
+    std::string where = "cannot listen on " + host;
+    if (d->opt.port != 0) where += " port " + std::to_string(d->opt.port);
+
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_PASSIVE;
+    addrinfo* found = nullptr;
+    if (getaddrinfo(host.c_str(), std::to_string(d->opt.port).c_str(), &hints, &found) != 0 || !found)
+        throw std::runtime_error(where);
+    sockaddr_storage address{};
+    std::memcpy(&address, found->ai_addr, found->ai_addrlen);
+    freeaddrinfo(found);
+
+    unsigned flags = MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_AUTO | MHD_USE_TURBO;
+    if (address.ss_family == AF_INET6) flags |= MHD_USE_IPv6;
+    d->daemon = MHD_start_daemon(
+        flags, static_cast<uint16_t>(d->opt.port), nullptr, nullptr, &Impl::accessCallback, d.get(),
+        MHD_OPTION_SOCK_ADDR, reinterpret_cast<sockaddr*>(&address),
+        MHD_OPTION_THREAD_POOL_SIZE, d->opt.threads,
+        MHD_OPTION_CONNECTION_MEMORY_LIMIT, d->opt.connectionMemory,
+        MHD_OPTION_CONNECTION_TIMEOUT, d->opt.connectionTimeoutSeconds,
+        MHD_OPTION_CONNECTION_LIMIT, d->opt.maxConnections,
+        MHD_OPTION_PER_IP_CONNECTION_LIMIT, d->opt.maxConnectionsPerAddress,
+        MHD_OPTION_UNESCAPE_CALLBACK, &keepEscapes, nullptr,
+        MHD_OPTION_NOTIFY_COMPLETED, &Impl::completedCallback, d.get(),
+        MHD_OPTION_END);
+    if (!d->daemon) throw std::runtime_error(where);
+    const MHD_DaemonInfo* info = MHD_get_daemon_info(d->daemon, MHD_DAEMON_INFO_BIND_PORT);
+    d->port = info ? info->port : d->opt.port;
+}
+
+void HttpEngine::stop() {
+    if (!d->daemon) return;
+    MHD_stop_daemon(d->daemon);
+    d->daemon = nullptr;
+}
+
+int HttpEngine::port() const { return d->port; }

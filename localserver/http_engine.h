@@ -1,0 +1,81 @@
+#pragma once
+
+#include <any>
+#include <chrono>
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+struct MHD_Connection;
+
+// One request as the engine hands it over.
+struct HttpRequest {
+    std::string method;
+    std::string target;         // the path as sent, still percent-encoded; no query
+    std::string remoteAddress;  // as the socket saw it
+    std::string body;           // empty until the whole body is in
+    std::any caller;            // what admit() learnt about who asks, for serve()
+
+    // A request header ("" when absent); names match without regard to case.
+    std::string header(const char* name) const;
+
+    MHD_Connection* connection = nullptr;
+};
+
+struct HttpResponse {
+    int status = 200;
+    std::string contentType;
+    std::string body;
+    std::vector<std::pair<std::string, std::string>> headers;
+};
+
+// The application side of the engine. Called on the engine's threads, several at once.
+class HttpHandler {
+public:
+    virtual ~HttpHandler() = default;
+    // Called once the headers are in and before any body byte is read. Returns
+    // false after filling `res` to answer at once; the body is then never read.
+    virtual bool admit(HttpRequest& req, HttpResponse& res) = 0;
+    // Called with the whole body.
+    virtual void serve(HttpRequest& req, HttpResponse& res) = 0;
+    // The answer to a request that the engine refuses itself (413, 500).
+    virtual void refuse(int status, HttpResponse& res) = 0;
+    // Once per request that reached admit(), when its answer has gone out or the
+    // connection broke. `status` is that of the answer.
+    virtual void completed(const HttpRequest& req, int status, std::chrono::microseconds duration) = 0;
+};
+
+struct HttpEngineOptions {
+    std::string listenAddress = "127.0.0.1";
+    int port = 0;  // 0: a free port chosen by the system
+    std::size_t maxBodyBytes = 1024 * 1024;
+    // Everything a connection holds while its headers come in: headers beyond
+    // it are refused with 431, so a flood of header lines costs no more.
+    std::size_t connectionMemory = 64 * 1024;
+    unsigned connectionTimeoutSeconds = 30;  // a connection silent this long is closed
+    unsigned maxConnections = 1000;
+    unsigned maxConnectionsPerAddress = 100;
+    unsigned threads = 4;  // each one polls its own share of the connections
+};
+
+// An HTTP/1.1 server whose connections wait on events, not on threads: a
+// stalled or slow client holds a little memory and no thread.
+class HttpEngine {
+public:
+    HttpEngine(HttpEngineOptions options, HttpHandler& handler);
+    ~HttpEngine();  // stops
+    HttpEngine(const HttpEngine&) = delete;
+    HttpEngine& operator=(const HttpEngine&) = delete;
+
+    // Binds and serves. Raises std::runtime_error when the address cannot be used.
+    void start();
+    // Finishes the requests under way and closes every connection. Safe to call twice.
+    void stop();
+    int port() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};

@@ -1,0 +1,279 @@
+// A physician working from the keyboard or with a screen reader: what each
+// control is called, the order Tab goes through each page, the arrow keys on
+// the yes/no answers.
+#include <QAccessible>
+#include <QPlainTextEdit>
+#include <QSet>
+#include <map>
+
+#include "tests/window/window_fixture.h"
+#include "window/accessibility.h"
+#include "window/widgets.h"
+
+namespace {
+
+class KeyboardAccess : public WindowFixture {
+protected:
+    void SetUp() override { StartReady(); }
+
+    QWidget* Page(int tab) const { return form->TabControl1->widget(tab - 1); }
+    void Open(int tab) {
+        form->TabControl1->setCurrentIndex(tab - 1);
+        Settle();
+    }
+
+    // A date edit answers as one control, whichever of its parts has the focus.
+    static QWidget* Control(QWidget* w) {
+        for (QWidget* p = w; p; p = p->parentWidget())
+            if (qobject_cast<TDateEdit*>(p)) return p;
+        return w;
+    }
+
+    // Everything on the pages a physician types into, ticks, picks or presses.
+    QList<QWidget*> Controls() const {
+        QList<QWidget*> found;
+        for (int tab = 1; tab <= 7; ++tab) {
+            for (QWidget* w : Page(tab)->findChildren<QWidget*>()) {
+                const bool input = qobject_cast<QLineEdit*>(w) || qobject_cast<QPlainTextEdit*>(w) ||
+                                   qobject_cast<QAbstractButton*>(w) || qobject_cast<QComboBox*>(w) ||
+                                   qobject_cast<TDateEdit*>(w);
+                if (!input || w->isHidden() || Control(w) != w) continue;
+                found << w;
+            }
+        }
+        return found;
+    }
+
+    static QString Name(QWidget* w) { return QAccessible::queryAccessibleInterface(w)->text(QAccessible::Name); }
+    static QString Description(QWidget* w) {
+        return QAccessible::queryAccessibleInterface(w)->text(QAccessible::Description);
+    }
+
+    // Presses Tab (or Shift+Tab) from `first` and lists the controls reached
+    // until the focus leaves the page.
+    QStringList Walk(int tab, QWidget* first, bool backwards) {
+        QStringList reached;
+        first->setFocus(backwards ? Qt::BacktabFocusReason : Qt::TabFocusReason);
+        Settle();
+        for (int i = 0; i < 80; ++i) {
+            QWidget* focus = QApplication::focusWidget();
+            if (!focus || !Page(tab)->isAncestorOf(focus)) break;
+            reached << Control(focus)->objectName();
+            QTest::keyClick(focus, Qt::Key_Tab, backwards ? Qt::ShiftModifier : Qt::NoModifier);
+            Settle();
+        }
+        return reached;
+    }
+};
+
+// ---- Names ----
+
+TEST_F(KeyboardAccess, EveryControlIsNamedByWhatItIsForNotByWhatItHolds) {
+    // Values in every field, so that a name taken from the value shows.
+    for (QWidget* w : Controls()) {
+        if (auto* edit = qobject_cast<QLineEdit*>(w)) edit->setText(QStringLiteral("Valor digitado"));
+        if (auto* memo = qobject_cast<QPlainTextEdit*>(w)) memo->setPlainText(QStringLiteral("Valor digitado"));
+        if (auto* combo = qobject_cast<QComboBox*>(w)) combo->setCurrentIndex(0);
+        if (auto* date = qobject_cast<TDateEdit*>(w)) date->setText(QStringLiteral("10/04/2020"));
+    }
+    std::map<std::pair<QString, QString>, QString> told;  // (name, description) -> control
+    for (QWidget* w : Controls()) {
+        SCOPED_TRACE(w->objectName().toStdString());
+        const QString name = Name(w);
+        EXPECT_FALSE(name.trimmed().isEmpty());
+        QString value;
+        if (auto* edit = qobject_cast<QLineEdit*>(w)) value = edit->text();
+        if (auto* memo = qobject_cast<QPlainTextEdit*>(w)) value = memo->toPlainText();
+        if (auto* combo = qobject_cast<QComboBox*>(w)) value = combo->currentText();
+        if (auto* date = qobject_cast<TDateEdit*>(w)) value = date->text();
+        if (!value.isEmpty()) EXPECT_NE(name, value);
+        // Two controls read out alike could not be told apart.
+        const auto key = std::make_pair(name, Description(w));
+        EXPECT_FALSE(told.count(key)) << "read out as " << told[key].toStdString();
+        told[key] = w->objectName();
+    }
+}
+
+TEST_F(KeyboardAccess, EveryRowOfTheNameTableNamesAControlOfTheWindow) {
+    for (const AccessibleText& row : AccessibleTexts())
+        for (const QString& control : row.controls)
+            EXPECT_NE(form->findChild<QWidget*>(control), nullptr) << control.toStdString();
+}
+
+struct ExpectedName {
+    const char* control;
+    const char* name;
+    const char* description;  // nullptr: not checked
+};
+
+TEST_F(KeyboardAccess, ControlsTakeTheLabelOrQuestionBesideThem) {
+    w<QComboBox>("sexo_genero")->setCurrentIndex(2);
+    w<QComboBox>("teste_covid_PCR_resultado")->setCurrentIndex(2);
+    const ExpectedName rows[] = {
+        {"crm", "CRM-UF", nullptr},
+        // Its own label, not the title of the group around it.
+        {"qualinstituicao", "Instituição", "TRABALHA"},
+        {"medicosus", "SUS", "TRABALHA"},
+        {"atendido_pelo_sus", "SUS", "PACIENTE FOI ATENDIDO PELO"},
+        // Combo boxes by their label while an item is selected.
+        {"sexo_genero", "SEXO/GÊNERO", nullptr},
+        {"paciente_estado_moradia", "ESTADO", "LOCAL DE MORADIA DO PACIENTE"},
+        {"teste_covid_PCR_resultado", "Resultado do PCR", "3. O TESTE PARA COVID19 FOI"},
+        {"data_coleta_covid19_sorologia", "Data da Coleta da sorologia", nullptr},
+        {"data_ini_sint_grip", "9. DATA DO INÍCIO DO QUADRO INFECCIOSO", nullptr},
+        // The answers of a yes/no question carry the question.
+        {"paciente_tavore_nao", "Já incluído no registro TAVORE: Não",
+         "ESTE PACIENTE JÁ FOI INCLUIDO NO SISTEMA DE REGISTRO DE DOENÇAS NEUROLÓGICAS (TAVORE) DA KELVARINE?"},
+        {"Quad_clin_doenca_neuro_inalt_sim", "11. Quadro clínico da doença de base inalterado: Sim",
+         "11. O QUADRO CLÍNICO DA DOENÇA NEUROLÓGICA DE BASE (ex. EM/ NMO) SE MANTEVE INALTERADO?"},
+        {"Agrav_sint_previos_ou_novos_tip_doenca_base_nao", "12. Agravamento ou sintomas novos típicos da doença de base: Não",
+         nullptr},
+        {"Sint_novos_nao_tip_doenca_base_sim", "13. Sintomas novos não típicos da doença de base: Sim", nullptr},
+        {"Padrao_img_tip_doenca_base_nao", "14. Imagens típicas da doença de base: Não", nullptr},
+        {"res_per_infec_imunof_ltcd8", "b) Linfócitos T CD8 (%)", "16. IMUNOFENOTIPAGEM"},
+        {"Est_grip_outros", "Outros", "8. O PACIENTE DESENVOLVEU OS SEGUINTES SINTOMAS E CONDIÇÕES"},
+        {"Button1", "Enviar dados", nullptr},
+    };
+    for (const ExpectedName& row : rows) {
+        SCOPED_TRACE(row.control);
+        QWidget* control = w<QWidget>(row.control);
+        ASSERT_NE(control, nullptr);
+        EXPECT_EQ(Name(control), QString::fromUtf8(row.name));
+        if (row.description) EXPECT_EQ(Description(control), QString::fromUtf8(row.description));
+    }
+    // The selected item is still there for the reader, as the value.
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(w<QComboBox>("sexo_genero"))->text(QAccessible::Value),
+              QStringLiteral("Transgênero"));
+}
+
+// ---- Tab order ----
+
+struct PageOrder {
+    int tab;
+    QStringList order;
+};
+
+TEST_F(KeyboardAccess, TabGoesThroughEveryPageInItsOrderAndShiftTabBack) {
+    // Every control enabled, and some answers given: a selected button must not
+    // keep Tab from the other buttons of its group.
+    w<QPushButton>("btnCancelar")->setEnabled(true);
+    w<QRadioButton>("atendido_pelo_convenio")->setChecked(true);
+    w<QRadioButton>("paciente_tavore_sim")->setChecked(true);
+    w<QRadioButton>("teste_covid_colhida")->setChecked(true);
+    w<QCheckBox>("teste_covid_sorologia")->setChecked(true);
+    w<QCheckBox>("teste_covid_PCR")->setChecked(true);
+    w<QRadioButton>("teste_influenzaB")->setChecked(true);
+    w<QRadioButton>("usava_dmd_nao")->setChecked(true);
+    w<QRadioButton>("Sint_novos_nao_tip_doenca_base_sim")->setChecked(true);
+    w<QRadioButton>("Padrao_img_tip_doenca_base_sim")->setChecked(true);
+
+    const PageOrder pages[] = {
+        {1, {"termo_aceite"}},
+        {2,
+         {"crm", "medicosus", "qualinstituicao", "medicoconv", "medicopart", "medico", "medicotelefone", "medicoemail",
+          "paciente_cpf", "nome_paciente", "datanascimento", "sexo_genero", "cor_raca", "nome_mae",
+          "paciente_cidade_moradia", "paciente_estado_moradia", "paciente_regiao_moradia", "atendido_pelo_sus",
+          "atendido_pelo_convenio", "atendido_pelo_particular", "paciente_tavore_sim", "paciente_tavore_nao",
+          "btnCancelar"}},
+        {3,
+         {"diagnostico_esclerose_multipla", "diagnostico_espectro_deosrdens", "DiagnosticoOutros",
+          "diagnostico_outros_desc", "data_inicio_doenca_neuro", "teste_covid_colhida", "teste_covid_sorologia",
+          "teste_covid_sorologia_resultado", "data_coleta_covid19_sorologia", "teste_covid_PCR",
+          "teste_covid_PCR_resultado", "data_coleta_covid19_pcr", "teste_covid_nao_realizadp",
+          "teste_covid_nao_realizado_obs", "teste_H1N1", "teste_influenzaA", "teste_influenzaB", "teste_outros",
+          "teste_outros_desc"}},
+        // The "Não" of question 6 is reached by the mouse or the arrow keys only.
+        {4,
+         {"usava_dmd_sim", "usava_dmd_nao", "usava_dmd_acet_glat", "usava_dmd_fingol", "usava_dmd_predn",
+          "usava_dmd_alemt", "usava_dmd_metilp", "usava_dmd_terif", "usava_dmd_azatioprina", "usava_dmd_micof_mof",
+          "usava_dmd_tecf", "usava_dmd_beta_im", "usava_dmd_nataliz", "usava_dmd_ritux", "usava_dmd_beta_sc",
+          "usava_dmd_plasm", "usava_dmd_vitamina_D", "usava_dmd_imunog", "usava_dmd_ocrevus", "usava_dmd_outros",
+          "usava_dmd_outros_desc", "Dmd_mantida_periodo_epid_sim", "dmd_suspensa_est_grip_sim",
+          "dmd_suspensa_est_grip_nao"}},
+        {5,
+         {"est_grip_assintomatico", "Est_grip_febre", "Est_grip_calafrio", "est_grip_coriza", "Est_grip_cefaleia",
+          "est_grip_diarreia", "est_grip_dispneia", "est_grip_fadiga", "Est_grip_mialgia", "Est_grip_artralgia",
+          "Est_grip_pneumo_s_complic", "Est_grip_pneumo_grave", "Est_grip_sara", "Est_grip_sepse",
+          "Est_grip_choq_sept", "Est_grip_disfuncao", "est_grip_saturacao", "est_grip_dor_garganta",
+          "est_grip_dor_abdominal", "Est_grip_tosse_seca", "Est_grip_linfop", "Est_grip_infart_gang",
+          "Est_grip_trat_domic", "Est_grip_trat_hosp", "Est_grip_trat_hosp_uti", "Est_grip_trat_metilp",
+          "Est_grip_agrav_doenca", "Est_grip_doenca_base", "Est_grip_obito", "Est_grip_outros",
+          "Est_grip_outros_desc", "data_ini_sint_grip", "Tempo_duracao_covid19", "Quad_clin_doenca_neuro_inalt_sim",
+          "Quad_clin_doenca_neuro_inalt_nao", "Agrav_sint_previos_ou_novos_tip_doenca_base_sim",
+          "Agrav_sint_previos_ou_novos_tip_doenca_base_nao", "Sint_novos_nao_tip_doenca_base_sim",
+          "Sint_novos_nao_tip_doenca_base_nao", "Sint_novos_nao_tip_doenca_base_qual"}},
+        {6,
+         {"Padrao_img_tip_doenca_base_desc", "res_per_infec_hemog_lt", "res_per_infec_hemog_m",
+          "res_per_infec_hemog_Plaq", "res_per_infec_imunof_ltcd4", "res_per_infec_imunof_ltcd8",
+          "res_per_infec_imunof_ltcd19", "res_per_infec_imunog_lgg", "res_per_infec_imunog_lga",
+          "res_per_infec_imunog_lgm", "tomo_alt_desc_padrao", "Padrao_img_tip_doenca_base_sim",
+          "Padrao_img_tip_doenca_base_nao"}},
+        {7,
+         {"morb_outras_qual", "medic_conc_anti_hip_qual", "medic_conc_anti_infl_qual", "medic_conc_coment", "Button1",
+          "medic_conc_anti_hip", "medic_conc_anti_infl", "morb_has", "morb_dm", "morb_dislipdemia",
+          "morb_doenca_cardio", "morb_doenca_cereb", "morb_doenca_pulmonar", "morb_doenca_renal",
+          "morb_doenca_hepatica", "morb_imuno", "morb_infeccao", "morb_neoplasia", "morb_outras", "hab_tabagista",
+          "hab_ex_tabagista", "hab_exercicio_fisico", "hab_sedentario"}},
+    };
+    for (const PageOrder& page : pages) {
+        SCOPED_TRACE("tab " + std::to_string(page.tab));
+        Open(page.tab);
+        QWidget* first = w<QWidget>(page.order.first().toLatin1().constData());
+        QWidget* last = w<QWidget>(page.order.last().toLatin1().constData());
+        ASSERT_TRUE(first && last);
+        EXPECT_EQ(Walk(page.tab, first, false), page.order);
+        QStringList reversed(page.order.rbegin(), page.order.rend());
+        EXPECT_EQ(Walk(page.tab, last, true), reversed);
+    }
+}
+
+// ---- Arrow keys ----
+
+TEST_F(KeyboardAccess, ArrowKeysAnswerAYesNoQuestion) {
+    const std::pair<int, std::pair<const char*, const char*>> pairs[] = {
+        {2, {"paciente_tavore_sim", "paciente_tavore_nao"}},
+        {4, {"Dmd_mantida_periodo_epid_sim", "Dmd_mantida_periodo_epi_nao"}},
+        {5, {"Quad_clin_doenca_neuro_inalt_sim", "Quad_clin_doenca_neuro_inalt_nao"}},
+        {6, {"Padrao_img_tip_doenca_base_sim", "Padrao_img_tip_doenca_base_nao"}},
+    };
+    for (const auto& [tab, buttons] : pairs) {
+        SCOPED_TRACE(buttons.first);
+        Open(tab);
+        auto* sim = w<QRadioButton>(buttons.first);
+        auto* nao = w<QRadioButton>(buttons.second);
+        ASSERT_TRUE(sim && nao);
+        sim->setFocus(Qt::TabFocusReason);
+        Settle();
+        ASSERT_FALSE(sim->isChecked() || nao->isChecked());
+        QTest::keyClick(sim, Qt::Key_Right);
+        Settle();
+        EXPECT_TRUE(nao->isChecked());
+        EXPECT_EQ(QApplication::focusWidget(), nao);
+        // At the end of the group the key changes nothing.
+        QTest::keyClick(nao, Qt::Key_Down);
+        Settle();
+        EXPECT_TRUE(nao->isChecked());
+        QTest::keyClick(nao, Qt::Key_Left);
+        Settle();
+        EXPECT_TRUE(sim->isChecked());
+        EXPECT_FALSE(nao->isChecked());
+        EXPECT_EQ(QApplication::focusWidget(), sim);
+    }
+}
+
+TEST_F(KeyboardAccess, AnArrowKeyAnswerRunsTheRuleAClickRuns) {
+    Open(3);
+    auto* colhida = w<QRadioButton>("teste_covid_colhida");
+    colhida->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(colhida, Qt::Key_Space);
+    Settle();
+    ASSERT_TRUE(colhida->isChecked());
+    w<QCheckBox>("teste_covid_PCR")->setChecked(true);
+    QTest::keyClick(colhida, Qt::Key_Down);
+    Settle();
+    EXPECT_TRUE(w<QRadioButton>("teste_covid_nao_realizadp")->isChecked());
+    EXPECT_FALSE(w<QCheckBox>("teste_covid_PCR")->isChecked());
+    EXPECT_FALSE(w<QCheckBox>("teste_covid_PCR")->isEnabled());
+}
+
+}  // namespace
