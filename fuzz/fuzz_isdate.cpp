@@ -1,7 +1,7 @@
-// The date check on any text, and the reader under it with any order and
-// separator: no text makes them fail other than by answering false. A date the
-// reader accepts is a real day and time, and the same day written back in the
-// settings' own form reads as that day again.
+// The date check on any text, and the readers under it: no text makes them fail
+// other than by answering false. A date read is a real day and time; the same
+// day written back as dd/MM/yyyy reads as that day again; and a text read as a
+// date alone reads the same way as a date and time.
 #include <QDate>
 #include <QTime>
 
@@ -13,55 +13,45 @@ using namespace helpers_internal;
 
 namespace {
 
-QString writeDate(const QDate& d, const DateSettings& settings) {
-    const QString day = QString::number(d.day()).rightJustified(2, u'0');
-    const QString month = QString::number(d.month()).rightJustified(2, u'0');
-    const QString year = QString::number(d.year()).rightJustified(4, u'0');
-    const QString sep(settings.separator);
-    switch (settings.order) {
-    case DateOrder::MonthDayYear: return month + sep + day + sep + year;
-    case DateOrder::YearMonthDay: return year + sep + month + sep + day;
-    case DateOrder::DayMonthYear: break;
-    }
-    return day + sep + month + sep + year;
+QString writeDate(const QDate& d) {
+    return QString::number(d.day()).rightJustified(2, u'0') + u'/' +
+           QString::number(d.month()).rightJustified(2, u'0') + u'/' +
+           QString::number(d.year()).rightJustified(4, u'0');
 }
 
-void parseUnder(const QString& text, const DateSettings& settings, int referenceYear) {
+void check(const QString& text, int referenceYear) {
+    if (Isdate(text))
+        FUZZ_CHECK(text.size() >= 10);
+
+    QDate dateAlone;
+    const bool readAlone = ParseDate(text, referenceYear, dateAlone);
     QDate date;
     QTime time;
-    if (!ParseDateTime(text, settings, referenceYear, date, time))
+    if (!ParseDateTime(text, referenceYear, date, time)) {
+        FUZZ_CHECK(!readAlone);
         return;
+    }
     FUZZ_CHECK(date.isValid() && time.isValid());
-    if (settings.separator.isDigit())
-        return;  // a digit cannot separate numbers read digit by digit
+    if (readAlone)
+        FUZZ_CHECK(dateAlone == date && time == QTime(0, 0));
+
+    const QString written = writeDate(date);
     QDate again;
     QTime midnight;
-    FUZZ_CHECK(ParseDateTime(writeDate(date, settings), settings, referenceYear, again, midnight));
+    FUZZ_CHECK(ParseDateTime(written, referenceYear, again, midnight));
     FUZZ_CHECK(again == date && midnight == QTime(0, 0));
+    FUZZ_CHECK(ParseDate(written, referenceYear, again) && again == date);
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size < 2)
+    if (size < 1)
         return 0;
-    // The first two bytes choose the settings; the rest is the text.
-    DateSettings settings;
-    settings.order = static_cast<DateOrder>(data[0] % 3);
-    settings.separator = QLatin1Char(static_cast<char>(data[1]));
+    // The first byte chooses the current year (two-digit years depend on it);
+    // the rest is the text.
     const int referenceYear = 1900 + data[0];
-    data += 2;
-    size -= 2;
-
-    for (const QString& text : {fuzzinput::Utf8(data, size), fuzzinput::Utf16(data, size)}) {
-        if (Isdate(text))
-            FUZZ_CHECK(text.size() >= 10);
-        parseUnder(text, BrazilianDateSettings(), referenceYear);
-        parseUnder(text, settings, referenceYear);
-        // A regional format of any shape: what it yields must be usable.
-        DateSettings fromFormat;
-        if (DateSettingsFromFormat(text, fromFormat))
-            parseUnder(text, fromFormat, referenceYear);
-    }
+    for (const QString& text : {fuzzinput::Utf8(data + 1, size - 1), fuzzinput::Utf16(data + 1, size - 1)})
+        check(text, referenceYear);
     return 0;
 }

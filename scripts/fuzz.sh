@@ -11,7 +11,7 @@ case $seconds in '' | *[!0-9]*) echo "usage: $0 [seconds]" >&2; exit 2 ;; esac
 
 ./scripts/install.sh
 build=${FUZZ_BUILD_DIR:-build-fuzz}
-cmake -S . -B "$build" -DVK_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S . -B "$build" -DVK_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug >/dev/null
 cmake --build "$build" -j"$(nproc)"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/vk-fuzz.XXXXXX")
