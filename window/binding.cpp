@@ -14,7 +14,7 @@ namespace {
 
 template <class W>
 W* Find(QWidget* root, const QString& name) {
-    W* w = root->findChild<W*>(name);
+    W* w = qobject_cast<W*>(FindControl(root, name));
     if (!w) throw std::logic_error("binding names a control the window lacks: " + name.toStdString());
     return w;
 }

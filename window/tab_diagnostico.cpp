@@ -93,7 +93,7 @@ void TForm_KLV_Covid19::teste_covid_colhidaChange() {
     const bool colhida = uiDiagnostico->teste_covid_colhida->isChecked();
     // One pass over tags 2 to 4 in the window's component order.
     for (QWidget* w : findChildren<QWidget*>()) {
-        const int tag = w->property("tag").toInt();
+        const int tag = TagOf(w);
         if (tag < 2 || tag > 4 || !IsTestTarget(w)) continue;
         if (qobject_cast<QCheckBox*>(w)) w->setEnabled(colhida);
         if (!colhida) Empty(w);
