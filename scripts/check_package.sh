@@ -24,7 +24,8 @@ bin="$root/usr/bin"
 echo "== desktop entry and metainfo"
 desktop="$root/usr/share/applications/org.vaskarol.KLVCovid19.desktop"
 desktop-file-validate "$desktop"
-appstreamcli validate --no-net "$root/usr/share/metainfo/org.vaskarol.KLVCovid19.metainfo.xml"
+# validate-tree checks the metainfo and that its desktop entry and icon are there.
+appstreamcli validate-tree --no-net "$root"
 # What the entry starts and shows must be in the package.
 for cmd in $(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$desktop"); do
   [ -x "$bin/$cmd" ] || { echo "the desktop entry starts $cmd, which the package lacks" >&2; exit 1; }
