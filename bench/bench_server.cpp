@@ -2,7 +2,7 @@
 // and PUT Cadastro with 1 and 8 concurrent keep-alive clients, each with and
 // without 64 idle connections held open meanwhile.
 //
-//   bench_server [--db=PATH_OR_URL] [benchmark flags]
+//   bench_server [--db=PATH_OR_URL] [--server-threads=N] [benchmark flags]
 //
 // The database defaults to a fresh SQLite file in a temporary folder; --db (or
 // VK_BENCH_DB) names another store, so the same run measures every engine.
@@ -31,6 +31,7 @@ namespace {
 const std::string kResource = "/datasnap/rest/TwsdmCadastro/";
 const char* const kPassword = "bench-senha";
 std::string g_db;  // empty: a temporary SQLite file
+unsigned g_threads = 0;  // server threads; 0: the server's default
 
 TCovid19 record(const QString& cpf) {
     TCovid19 r;
@@ -50,6 +51,10 @@ struct Fixture {
         o.dbPath = g_db.empty() ? dir.filePath("bench.sqlite").toStdString() : g_db;
         o.password = kPassword;
         o.seedDemo = true;
+        // Every client here comes from one address, and the server may not yet have
+        // seen the closes of an earlier run's connections when the next one opens its own.
+        o.maxConnectionsPerAddress = 1000;
+        if (g_threads > 0) o.threads = g_threads;
         server = std::make_unique<LocalServer>(o);
         server->start();
         // The looked-up record; a store reused across runs may hold it already.
@@ -64,6 +69,8 @@ struct Fixture {
         auto c = std::make_unique<httplib::Client>("127.0.0.1", server->port());
         c->set_basic_auth("medico", kPassword);
         c->set_keep_alive(true);
+        // As the program's client does; without it Nagle holds a body back for a delayed ACK.
+        c->set_tcp_nodelay(true);
         c->set_read_timeout(30);
         return c;
     }
@@ -102,13 +109,17 @@ void closeIdle(const benchmark::State&) {
 
 std::atomic<int64_t> g_nextCpf{0};
 
+std::string failure(const char* what, const httplib::Result& res) {
+    return std::string(what) + " failed: " + (res ? std::to_string(res->status) : httplib::to_string(res.error()));
+}
+
 void BM_GetCadastro(benchmark::State& state) {
     auto c = fixture().client();
     const std::string path = kResource + "Cadastro/123.456.789-09";
     for (auto _ : state) {
         auto res = c->Get(path.c_str());
         if (!res || res->status != 200) {
-            state.SkipWithError("GET failed");
+            state.SkipWithError(failure("GET", res).c_str());
             break;
         }
         benchmark::DoNotOptimize(res->body.data());
@@ -121,14 +132,14 @@ void BM_PutCadastro(benchmark::State& state) {
     // A fresh CPF each time, written into a prepared body so the loop measures the server.
     std::string body = ObjectToJsonString(record(QStringLiteral("00000000000"))).toStdString();
     const size_t at = body.find("00000000000");
-    // Distinct from earlier runs on a kept store.
-    static const int64_t base = static_cast<int64_t>(::getpid()) * 1000000;
+    // Distinct from earlier runs on a kept store; eleven digits at most.
+    static const int64_t base = static_cast<int64_t>(::getpid()) % 10000 * 10000000;
     for (auto _ : state) {
         std::string cpf = std::to_string(base + g_nextCpf++);
         body.replace(at + 11 - cpf.size(), cpf.size(), cpf);
         auto res = c->Put((kResource + "Cadastro").c_str(), body, "application/json");
         if (!res || res->status != 201) {
-            state.SkipWithError("PUT failed");
+            state.SkipWithError(failure("PUT", res).c_str());
             break;
         }
     }
@@ -151,6 +162,8 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], "--db=", 5) == 0) {
             g_db = argv[i] + 5;
+        } else if (std::strncmp(argv[i], "--server-threads=", 17) == 0) {
+            g_threads = static_cast<unsigned>(std::atoi(argv[i] + 17));
         } else {
             std::fprintf(stderr, "unknown argument: %s\n", argv[i]);
             return 2;
