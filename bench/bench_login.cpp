@@ -39,8 +39,10 @@ struct Fixture {
                        ->Put("/datasnap/rest/TwsdmCadastro/Cadastro", ObjectToJsonString(rec).toStdString(),
                              "application/json");
         if (!res || res->status != 201) std::abort();
-        // The comparison hash for unknown users is made on first need; not inside the timing.
+        // Made on first need, outside the timing: the comparison hash for unknown
+        // users, and the remembered check of the physician's login.
         client("ninguem", "x")->Get(kPath.c_str());
+        client("drsilva", kPhysicianPassword)->Get(kPath.c_str());
     }
     std::unique_ptr<httplib::Client> client(const char* user, const char* password) const {
         auto c = std::make_unique<httplib::Client>("127.0.0.1", server->port());

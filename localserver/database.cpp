@@ -173,7 +173,7 @@ Database::Lease Database::acquire() {
 }
 
 void Database::release(std::unique_ptr<Connection> c) {
-    if (!c) return;
+    if (!c || !c->healthy()) return;
     std::lock_guard lock(m_mutex);
     if (m_idle.size() < kMaxIdleConnections) m_idle.push_back(std::move(c));
 }

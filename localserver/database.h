@@ -40,6 +40,8 @@ public:
     virtual void beginWrite() = 0;
     virtual void commit() = 0;
     virtual void rollback() = 0;
+    // False once the connection is lost: it is then not handed out again.
+    virtual bool healthy() const { return true; }
 };
 
 // The database behind a location: a PostgreSQL URL (postgresql:// or
@@ -59,8 +61,6 @@ public:
         Lease& operator=(const Lease&) = delete;
         Connection* operator->() { return m_conn.get(); }
         Connection& operator*() { return *m_conn; }
-        // A connection whose last call failed may be broken: it is not reused.
-        void discard() { m_conn.reset(); }
 
     private:
         Database& m_db;

@@ -75,6 +75,7 @@ public:
         translated([&] { tx->commit(); });
     }
     void rollback() override { m_tx.reset(); }  // an open work aborts when destroyed
+    bool healthy() const override { return !m_tx && m_conn->is_open(); }
 
 private:
     std::unique_ptr<pqxx::connection> m_conn;
