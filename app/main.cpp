@@ -1,25 +1,3 @@
-#include <QApplication>
-#include <QFont>
-#include <cstdio>
-#include <cstdlib>
+#include "app/program.h"
 
-#include "server/settings.h"
-#include "window/form.h"
-
-int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    // The layout's sizes were made for a narrow sans-serif face; a wide default
-    // face would cut captions at their given widths.
-    QFont face(QStringLiteral("DejaVu Sans Condensed"));
-    face.setStyleHint(QFont::SansSerif);
-    QApplication::setFont(face);
-    const ServerSettings settings = LoadServerSettings();
-    TForm_KLV_Covid19 form(settings);
-    // A blocked version ends the process at once, before the window takes any input.
-    form.Terminate = [](int status) {
-        std::fflush(nullptr);
-        std::quick_exit(status);
-    };
-    form.show();
-    return app.exec();
-}
+int main(int argc, char** argv) { return RunVaskarol(argc, argv); }
