@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "helpers/libcovid19.h"
 #include "server/settings.h"
 #include "window/form.h"
 
@@ -15,6 +16,9 @@ int RunVaskarol(int argc, char** argv) {
     QFont face(QStringLiteral("DejaVu Sans Condensed"));
     face.setStyleHint(QFont::SansSerif);
     QApplication::setFont(face);
+    // Qt's own texts (edit menus, the calendar, standard buttons) in Portuguese like
+    // the rest of the program, whatever the desktop's language.
+    LoadPortugueseQtTexts();
     const ServerSettings settings = LoadServerSettings();
     TForm_KLV_Covid19 form(settings);
     // A blocked version ends the process at once, before the window takes any input.
