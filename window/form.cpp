@@ -205,6 +205,7 @@ bool TForm_KLV_Covid19::datanascimentoKeyDown(QKeyEvent* event) {
 
 void TForm_KLV_Covid19::FormShow() {
     uiConsentimento->lblVersao->setText(QStringLiteral("Versão: ") + QString::fromLatin1(Versao));
+    repaint();  // the physician sees the window before the version check begins
     ReportSettingsProblem();
     if (!ValidaVersao()) {
         Terminate(0);
