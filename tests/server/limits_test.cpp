@@ -227,7 +227,9 @@ TEST_P(ProxyTest, FollowsTheEnvironmentAsCommandLineToolsDo) {
     const auto direct = origin.requests();
     ASSERT_EQ(viaProxy.size() + direct.size(), 1u);
     EXPECT_EQ(viaProxy.size(), c.throughProxy ? 1u : 0u);
-    if (c.throughProxy) EXPECT_EQ(viaProxy[0].header("Authorization"), "Basic Y3JtOnNlZ3JlZG8=");
+    if (c.throughProxy) {
+        EXPECT_EQ(viaProxy[0].header("Authorization"), "Basic Y3JtOnNlZ3JlZG8=");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
