@@ -1,12 +1,7 @@
-#include <QApplication>
-#include <QFont>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
-#include "helpers/closeprobe.h"
-#include "server/settings.h"
-#include "window/form.h"
+#include "app/program.h"
 
 int main(int argc, char** argv) {
     // Answered before any display is opened, so it works on a machine without one.
@@ -16,20 +11,5 @@ int main(int argc, char** argv) {
             return 0;
         }
     }
-    QApplication app(argc, argv);
-    // The layout's sizes were made for a narrow sans-serif face; a wide default
-    // face would cut captions at their given widths.
-    QFont face(QStringLiteral("DejaVu Sans Condensed"));
-    face.setStyleHint(QFont::SansSerif);
-    QApplication::setFont(face);
-    const ServerSettings settings = LoadServerSettings();
-    TForm_KLV_Covid19 form(settings);
-    // A blocked version ends the process at once, before the window takes any input.
-    form.Terminate = [](int status) {
-        std::fflush(nullptr);
-        std::quick_exit(status);
-    };
-    form.show();
-    InstallCloseProbe(&form);
-    return app.exec();
+    return RunVaskarol(argc, argv);
 }

@@ -17,13 +17,23 @@ QString ErrorBoxText(const QString& message) {
     return message;
 }
 
+void ShowErrorBox(QWidget* parent, const QString& advice, const QString& message) {
+    QString text = ErrorBoxText(message);
+    if (!advice.isEmpty()) text = advice + QStringLiteral("\n\n") + text;
+    QMessageBox box(QMessageBox::Critical, kApplicationTitle, text, QMessageBox::Ok, parent);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
 void RunGuarded(QWidget* parent, const std::function<void()>& handler) {
     QString message;
+    QString advice;
     try {
         handler();
         return;
     } catch (const EVaskarolError& e) {
         message = e.message();
+        advice = e.advice();
     } catch (const std::exception& e) {
         message = QString::fromUtf8(e.what());
     } catch (...) {
@@ -32,10 +42,7 @@ void RunGuarded(QWidget* parent, const std::function<void()>& handler) {
     // Shown outside the catch blocks; nothing may leave this function, not even
     // a failure while showing the box.
     try {
-        QMessageBox box(QMessageBox::Critical, kApplicationTitle, ErrorBoxText(message), QMessageBox::Ok,
-                        parent);
-        box.setTextFormat(Qt::PlainText);
-        box.exec();
+        ShowErrorBox(parent, advice, message);
     } catch (...) {
     }
 }

@@ -3,6 +3,7 @@
 #include <QString>
 #include <functional>
 
+class QObject;
 class QWidget;
 
 // True when the text is an acceptable CPF (check digits, with the clean-up of
@@ -46,3 +47,26 @@ void RunGuarded(QWidget* parent, const std::function<void()>& handler);
 
 // The error box text: a full stop is added when the last character's code is above '.'.
 QString ErrorBoxText(const QString& message);
+
+// Shows the application's error box: the advice (when given) above the message with
+// the full-stop rule, one OK button.
+void ShowErrorBox(QWidget* parent, const QString& advice, const QString& message);
+
+// While a request is under way (a TBusyScope is alive) the window takes no input and
+// no handler may run inside the one that made the request. Work queued with
+// PostWhenIdle (exit handlers, tab clicks, ForceFocus) runs from the event loop once
+// no request is under way, in the order it was queued; it is dropped when `context`
+// is destroyed first.
+class TBusyScope {
+public:
+    TBusyScope();
+    ~TBusyScope();
+    TBusyScope(const TBusyScope&) = delete;
+    TBusyScope& operator=(const TBusyScope&) = delete;
+};
+bool IsBusy();
+void PostWhenIdle(QObject* context, std::function<void()> work);
+
+// Installs Qt's own Brazilian Portuguese texts (edit menus, the calendar, standard
+// buttons) whatever the desktop's language; false when they are not installed.
+bool LoadPortugueseQtTexts();

@@ -9,7 +9,10 @@ class EVaskarolError : public std::runtime_error {
 public:
     explicit EVaskarolError(const QString& message)
         : std::runtime_error(message.toStdString()), m_message(message) {}
+    virtual ~EVaskarolError() = default;
     QString message() const { return m_message; }
+    // A sentence for the person ahead of the message: what happened and what to do. Empty: none.
+    virtual QString advice() const { return {}; }
 
 private:
     QString m_message;

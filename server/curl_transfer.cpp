@@ -64,15 +64,27 @@ struct State {
     const CurlTransfer* transfer = nullptr;
     CurlResult* result = nullptr;
     qsizetype uploaded = 0;
-    Clock::time_point lastActivity = Clock::now();
+    Clock::time_point started = Clock::now();
+    Clock::time_point lastActivity = started;
     curl_off_t lastMoved = 0;  // bytes sent and received so far
+    qint64 headerBytes = 0;    // of the reply being read
     bool idleExpired = false;
+    bool deadlineExpired = false;
+    bool cancelled = false;
+    bool bodyTooLarge = false;
+    bool headersTooLarge = false;
 };
 
 size_t onHeader(char* data, size_t size, size_t n, void* user) {
     auto* s = static_cast<State*>(user);
     s->lastActivity = Clock::now();
     QByteArray line(data, static_cast<qsizetype>(size * n));
+    if (line.startsWith("HTTP/")) s->headerBytes = 0;
+    s->headerBytes += line.size();
+    if (s->headerBytes > s->transfer->maxHeaderBytes) {
+        s->headersTooLarge = true;
+        return 0;
+    }
     while (line.endsWith('\n') || line.endsWith('\r')) line.chop(1);
     if (line.startsWith("HTTP/")) {
         // A new reply begins (a redirect was followed): only the last one counts.
@@ -88,7 +100,14 @@ size_t onHeader(char* data, size_t size, size_t n, void* user) {
 size_t onBody(char* data, size_t size, size_t n, void* user) {
     auto* s = static_cast<State*>(user);
     s->lastActivity = Clock::now();
-    s->result->body.append(data, static_cast<qsizetype>(size * n));
+    const auto bytes = static_cast<qsizetype>(size * n);
+    // Nothing the program reads comes near the limit; a larger body is refused
+    // before it can fill the memory.
+    if (s->result->body.size() + bytes > s->transfer->maxReplyBytes) {
+        s->bodyTooLarge = true;
+        return 0;
+    }
+    s->result->body.append(data, bytes);
     return size * n;
 }
 
@@ -102,19 +121,19 @@ size_t onRead(char* buffer, size_t size, size_t n, void* user) {
     return chunk;
 }
 
-// A redirect of a PUT sends the body again from the start.
-int onSeek(void* user, curl_off_t offset, int origin) {
-    auto* s = static_cast<State*>(user);
-    if (origin != SEEK_SET || offset < 0 || offset > s->transfer->body.size()) return CURL_SEEKFUNC_FAIL;
-    s->uploaded = static_cast<qsizetype>(offset);
-    return CURL_SEEKFUNC_OK;
-}
-
 // The reply time-out counts from the last byte that moved, not from the start:
 // a slow but living answer is not cut off. Connecting has its own time-out.
 int onProgress(void* user, curl_off_t, curl_off_t dlnow, curl_off_t, curl_off_t ulnow) {
     auto* s = static_cast<State*>(user);
     const auto now = Clock::now();
+    if (s->transfer->cancelled && s->transfer->cancelled->load()) {
+        s->cancelled = true;
+        return 1;
+    }
+    if (now - s->started >= std::chrono::milliseconds(s->transfer->deadlineMs)) {
+        s->deadlineExpired = true;
+        return 1;
+    }
     curl_off_t connectedAfter = 0;
     curl_easy_getinfo(s->handle, CURLINFO_CONNECT_TIME_T, &connectedAfter);
     if (connectedAfter == 0 || dlnow + ulnow != s->lastMoved) {
@@ -127,6 +146,26 @@ int onProgress(void* user, curl_off_t, curl_off_t dlnow, curl_off_t, curl_off_t 
         return 1;
     }
     return 0;
+}
+
+TRESTFailure failureOf(CURLcode rc) {
+    switch (rc) {
+    case CURLE_OPERATION_TIMEDOUT:
+        return TRESTFailure::Timeout;
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+        return TRESTFailure::Certificate;
+    case CURLE_TOO_MANY_REDIRECTS:
+    case CURLE_UNSUPPORTED_PROTOCOL:
+    case CURLE_URL_MALFORMAT:
+        return TRESTFailure::Other;
+    default:
+        return TRESTFailure::Unreachable;
+    }
 }
 
 struct EasyDeleter {
@@ -169,13 +208,18 @@ CurlResult CurlTransfer::perform() const {
     curl_easy_setopt(h, CURLOPT_URL, url.constData());
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(h, CURLOPT_PROXY, "");  // no proxy, not even one from the environment
+    // No CURLOPT_PROXY: http_proxy, https_proxy, all_proxy and no_proxy are read from the
+    // environment as the command-line tools do.
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(h, CURLOPT_FRESH_CONNECT, 1L);
     curl_easy_setopt(h, CURLOPT_FORBID_REUSE, 1L);
     curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, followRedirects ? 1L : 0L);
     curl_easy_setopt(h, CURLOPT_MAXREDIRS, 20L);
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(connectTimeoutMs));
+    // A backstop for the deadline the progress callback keeps; and a declared length
+    // beyond the limit is refused before any of the body is read.
+    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(deadlineMs) + 1000L);
+    curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(maxReplyBytes));
     curl_easy_setopt(h, CURLOPT_HTTPHEADER, list.get());
     curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, onHeader);
     curl_easy_setopt(h, CURLOPT_HEADERDATA, &state);
@@ -194,8 +238,6 @@ CurlResult CurlTransfer::perform() const {
         curl_easy_setopt(h, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(body.size()));
         curl_easy_setopt(h, CURLOPT_READFUNCTION, onRead);
         curl_easy_setopt(h, CURLOPT_READDATA, &state);
-        curl_easy_setopt(h, CURLOPT_SEEKFUNCTION, onSeek);
-        curl_easy_setopt(h, CURLOPT_SEEKDATA, &state);
         break;
     case TRESTMethod::POST:
         curl_easy_setopt(h, CURLOPT_POST, 1L);
@@ -206,13 +248,30 @@ CurlResult CurlTransfer::perform() const {
 
     const CURLcode rc = curl_easy_perform(h);
     if (rc != CURLE_OK) {
-        if (state.idleExpired)
+        const bool pastDeadline =
+            state.deadlineExpired ||
+            (rc == CURLE_OPERATION_TIMEDOUT && Clock::now() - state.started >= std::chrono::milliseconds(deadlineMs));
+        if (state.cancelled) {
+            result.failure = TRESTFailure::Cancelled;
+            result.error = "Cancelled by the user";
+        } else if (pastDeadline) {
+            result.failure = TRESTFailure::Deadline;
+            result.error = "Request deadline reached: the reply was not complete within " +
+                           QByteArray::number(deadlineMs) + " ms";
+        } else if (state.idleExpired) {
+            result.failure = TRESTFailure::Timeout;
             result.error = QByteArray(curl_easy_strerror(CURLE_OPERATION_TIMEDOUT)) + ": no data received for " +
                            QByteArray::number(idleTimeoutMs) + " ms";
-        else if (errorBuffer[0])
-            result.error = errorBuffer;
-        else
-            result.error = curl_easy_strerror(rc);
+        } else if (state.bodyTooLarge || rc == CURLE_FILESIZE_EXCEEDED) {
+            result.failure = TRESTFailure::TooLarge;
+            result.error = "Reply too large: more than " + QByteArray::number(maxReplyBytes) + " bytes";
+        } else if (state.headersTooLarge) {
+            result.failure = TRESTFailure::TooLarge;
+            result.error = "Reply headers too large: more than " + QByteArray::number(maxHeaderBytes) + " bytes";
+        } else {
+            result.failure = failureOf(rc);
+            result.error = errorBuffer[0] ? QByteArray(errorBuffer) : QByteArray(curl_easy_strerror(rc));
+        }
         while (result.error.endsWith('\n')) result.error.chop(1);
         return result;
     }

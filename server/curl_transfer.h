@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QPair>
+#include <atomic>
 #include <vector>
 
 #include "rest.h"
@@ -12,6 +13,7 @@
 struct CurlResult {
     bool ok = false;
     QByteArray error;       // the transport's description when !ok
+    TRESTFailure failure = TRESTFailure::None;
     int status = 0;
     QByteArray statusLine;  // of the last reply, after redirects
     QByteArray contentType;
@@ -27,6 +29,11 @@ struct CurlTransfer {
     bool followRedirects = true;
     int connectTimeoutMs = 30000;
     int idleTimeoutMs = 30000;  // the reply: this long without any data ends the request
+    int deadlineMs = 120000;    // the whole request, connecting and every redirect included
+    qint64 maxReplyBytes = 4 << 20;   // the body of one reply
+    qint64 maxHeaderBytes = 64 << 10;  // the header lines of one reply
+    // Set from another thread to end the transfer soon, as a failed connection.
+    const std::atomic<bool>* cancelled = nullptr;
 
     CurlResult perform() const;
 };

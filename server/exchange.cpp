@@ -24,11 +24,16 @@ void TRESTSet::Reset() {
     RESTRequest1.Client = &RESTClient1;
     RESTRequest1.Response = &RESTResponse1;
     RESTRequest1.TimeoutMs = replyTimeoutMs;
+    RESTRequest1.DeadlineMs = deadlineMs;
+    RESTRequest1.MaxReplyBytes = maxReplyBytes;
+    RESTRequest1.Activity = TRESTActivity::Sending;
+    RESTClient1.Waiter = waiter;
 }
 
 // A GET of a whole URL; the reply body with the server's wrapping taken off.
-QString TRESTSet::Lookup(const QString& url) {
+QString TRESTSet::Lookup(const QString& url, TRESTActivity activity) {
     Reset();
+    RESTRequest1.Activity = activity;
     RESTClient1.BaseURL = url;
     RESTRequest1.Method = TRESTMethod::GET;
     RESTRequest1.Execute();
@@ -36,15 +41,15 @@ QString TRESTSet::Lookup(const QString& url) {
 }
 
 std::unique_ptr<TCovid19Sistema> TRESTSet::GetSistema() {
-    return JsonToObject<TCovid19Sistema>(Lookup(Base() + QStringLiteral("/Sistema/1")));
+    return JsonToObject<TCovid19Sistema>(Lookup(Base() + QStringLiteral("/Sistema/1"), TRESTActivity::VersionCheck));
 }
 
 std::unique_ptr<TCovid19> TRESTSet::GetMedico(const QString& aCRM) {
-    return JsonToObject<TCovid19>(Lookup(Base() + QStringLiteral("/Medico/") + EncodePathSegment(aCRM)));
+    return JsonToObject<TCovid19>(Lookup(Base() + QStringLiteral("/Medico/") + EncodePathSegment(aCRM), TRESTActivity::PhysicianLookup));
 }
 
 std::unique_ptr<TCovid19> TRESTSet::GetCadastro(const QString& aCPF) {
-    return JsonToObject<TCovid19>(Lookup(Base() + QStringLiteral("/Cadastro/") + EncodePathSegment(aCPF)));
+    return JsonToObject<TCovid19>(Lookup(Base() + QStringLiteral("/Cadastro/") + EncodePathSegment(aCPF), TRESTActivity::PatientLookup));
 }
 
 void TRESTSet::PutJsonString(const QString& envelopeJson) {

@@ -35,9 +35,13 @@ public:
     // Shortened only by tests; the program uses 30 s.
     int connectTimeoutMs = 30000;
     int replyTimeoutMs = 30000;
+    int deadlineMs = 120000;
+    qint64 maxReplyBytes = 4 << 20;
+    // How every request waits (the window's wait window); null: on the calling thread.
+    TRESTWaiter* waiter = nullptr;
 
 private:
     void Reset();
-    QString Lookup(const QString& url);
+    QString Lookup(const QString& url, TRESTActivity activity);
     ServerSettings m_settings;
 };

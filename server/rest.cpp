@@ -1,6 +1,7 @@
 #include "rest.h"
 
 #include <QStringDecoder>
+#include <atomic>
 
 #include "curl_transfer.h"
 
@@ -89,6 +90,9 @@ void TRESTRequest::ResetToDefaults() {
     AcceptCharset = QStringLiteral("UTF-8, *;q=0.8");
     HandleRedirects = true;
     TimeoutMs = 30000;
+    DeadlineMs = 120000;
+    MaxReplyBytes = 4 << 20;
+    Activity = TRESTActivity::VersionCheck;
 }
 
 void TRESTRequest::ClearBody() {
@@ -123,7 +127,7 @@ QString TRESTRequest::FullURL() const {
 void TRESTRequest::Execute() {
     if (!Client || !Response) throw ERESTError(QStringLiteral("REST request failed: the request has no client"));
     if (!Client->SettingsProblem.isEmpty())
-        throw ERESTError(QStringLiteral("REST request failed: ") + Client->SettingsProblem);
+        throw ERESTError(QStringLiteral("REST request failed: ") + Client->SettingsProblem, TRESTFailure::Settings);
 
     CurlTransfer t;
     t.method = Method;
@@ -140,19 +144,66 @@ void TRESTRequest::Execute() {
         t.headers.push_back(ContentType.isEmpty() ? QByteArray("Content-Type:") : "Content-Type: " + ContentType.toUtf8());
         t.body = Body.toUtf8();
     }
-    t.followRedirects = HandleRedirects;
+    // A redirected write could store the record somewhere else, or turn into a GET
+    // whose 200 would read as stored: its 3xx comes back as the answer.
+    t.followRedirects = HandleRedirects && Method == TRESTMethod::GET;
     t.connectTimeoutMs = Client->ConnectTimeoutMs;
     t.idleTimeoutMs = TimeoutMs;
+    t.deadlineMs = DeadlineMs;
+    t.maxReplyBytes = MaxReplyBytes;
 
-    const CurlResult r = t.perform();
-    if (!r.ok) throw ERESTError(QStringLiteral("REST request failed: ") + QString::fromUtf8(r.error));
+    std::atomic<bool> cancelled{false};
+    t.cancelled = &cancelled;
+    CurlResult r;
+    if (Client->Waiter)
+        Client->Waiter->Run(Activity, [&t, &r] { r = t.perform(); }, [&cancelled] { cancelled = true; });
+    else
+        r = t.perform();
+    if (!r.ok) throw ERESTError(QStringLiteral("REST request failed: ") + QString::fromUtf8(r.error), r.failure);
 
     Response->StatusCode = r.status;
     Response->StatusText = QString::fromLatin1(r.statusLine);
     Response->ContentType = QString::fromLatin1(r.contentType);
     Response->Headers = r.headers;
     Response->Content = decodeBody(r.body, r.contentType, Client->FallbackCharsetEncoding);
-    if (Client->RaiseExceptionOn500 && r.status >= 500) throw ERESTError(Response->StatusText);
+    if (Client->RaiseExceptionOn500 && r.status >= 500) throw ERESTError(Response->StatusText, TRESTFailure::ServerError);
+}
+
+QString ERESTError::advice() const {
+    switch (m_failure) {
+    case TRESTFailure::Unreachable:
+        return QStringLiteral("Não foi possível falar com o servidor. Verifique a conexão com a internet (e o "
+                              "proxy, se a rede usa um) e tente de novo; as respostas continuam na tela.");
+    case TRESTFailure::Timeout:
+        return QStringLiteral("O servidor não respondeu a tempo. Tente de novo em alguns minutos; as respostas "
+                              "continuam na tela.");
+    case TRESTFailure::Deadline:
+        return QStringLiteral("O servidor demorou demais para concluir a resposta e o pedido foi interrompido. "
+                              "Tente de novo mais tarde; as respostas continuam na tela.");
+    case TRESTFailure::TooLarge:
+        return QStringLiteral("A resposta do servidor é grande demais para ser um cadastro e foi recusada. "
+                              "Avise o responsável pelo servidor; as respostas continuam na tela.");
+    case TRESTFailure::Certificate:
+        return QStringLiteral("O certificado do servidor não foi aceito, e a conexão não seria segura. Não "
+                              "envie dados e avise o responsável pelo servidor.");
+    case TRESTFailure::Cancelled:
+        return QStringLiteral("O pedido ao servidor foi cancelado. As respostas continuam na tela; tente de "
+                              "novo quando quiser.");
+    case TRESTFailure::Settings:
+        return QStringLiteral("As configurações do servidor não podem ser usadas. Corrija o arquivo de "
+                              "configurações ou use o programa Configurar servidor (VaskarolConfigurar).");
+    case TRESTFailure::ServerError:
+        return QStringLiteral("O servidor encontrou um erro e não atendeu o pedido. Tente de novo mais tarde; "
+                              "se o erro continuar, avise o responsável pelo servidor.");
+    case TRESTFailure::Refused:
+        return QStringLiteral("O servidor recusou o registro e nada foi gravado. As respostas continuam na "
+                              "tela: corrija o que for preciso ou avise o responsável pelo servidor, e envie "
+                              "de novo.");
+    case TRESTFailure::None:
+    case TRESTFailure::Other:
+        break;
+    }
+    return QStringLiteral("A comunicação com o servidor falhou. Tente de novo; as respostas continuam na tela.");
 }
 
 QString EncodePathSegment(const QString& value) {

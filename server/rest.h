@@ -4,13 +4,49 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <functional>
 
 #include "records/errors.h"
 
-// A request that got no answer, or an answer of 500 and above.
+// Why a request did not give the caller what it wanted; decides the advice shown to the physician.
+enum class TRESTFailure {
+    None,
+    Unreachable,  // name not resolved, connection refused or broken, proxy unreachable
+    Timeout,      // nothing within the connect time-out or for the reply time-out
+    Deadline,     // the whole request took too long
+    TooLarge,     // the reply or its headers beyond what a record can need
+    Certificate,  // the server's certificate was not accepted
+    Cancelled,    // the physician pressed "Cancelar"
+    Settings,     // the settings file cannot be used
+    ServerError,  // status 500 and above
+    Refused,      // a record write answered with a status other than 200 or 201
+    Other,
+};
+
+// A request that got no answer, or an answer of 500 and above. The message is the
+// technical line ("REST request failed: ..." or the status line); advice() says in
+// Portuguese what happened and what to do.
 class ERESTError : public EVaskarolError {
 public:
-    using EVaskarolError::EVaskarolError;
+    explicit ERESTError(const QString& message, TRESTFailure failure = TRESTFailure::Other)
+        : EVaskarolError(message), m_failure(failure) {}
+    TRESTFailure failure() const { return m_failure; }
+    QString advice() const override;
+
+private:
+    TRESTFailure m_failure;
+};
+
+enum class TRESTActivity { VersionCheck, PhysicianLookup, PatientLookup, Sending };
+
+// How a caller waits for a request. Run() returns once `transfer` (blocking; it touches
+// only its own data, so it may run on another thread) has ended; while it waits it may
+// call `cancel` (thread-safe) to make the transfer end soon as a failed connection.
+class TRESTWaiter {
+public:
+    virtual ~TRESTWaiter() = default;
+    virtual void Run(TRESTActivity activity, const std::function<void()>& transfer,
+                     const std::function<void()>& cancel) = 0;
 };
 
 class THTTPBasicAuthenticator {
@@ -29,6 +65,7 @@ public:
     QString FallbackCharsetEncoding = QStringLiteral("UTF-8");
     int ConnectTimeoutMs = 30000;
     QString SettingsProblem;  // non-empty: every request fails with it
+    TRESTWaiter* Waiter = nullptr;  // null: the request runs on the calling thread; never changed by a reset
 
     void ResetToDefaults();
 };
@@ -54,8 +91,11 @@ public:
     QString ContentType;
     QString Accept;
     QString AcceptCharset;
-    bool HandleRedirects = true;
+    bool HandleRedirects = true;  // a GET only: a write is never sent on to another address
     int TimeoutMs = 30000;
+    int DeadlineMs = 120000;
+    qint64 MaxReplyBytes = 4 << 20;
+    TRESTActivity Activity = TRESTActivity::VersionCheck;  // what the waiter tells the person
 
     void ResetToDefaults();
     void ClearBody();

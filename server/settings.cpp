@@ -33,16 +33,19 @@ ServerSettings LoadServerSettings(const QString& filePath) {
     struct stat st {};
     if (::stat(QFile::encodeName(filePath).constData(), &st) != 0 || !S_ISREG(st.st_mode)) {
         s.problem = QStringLiteral("the settings file %1 does not exist; it must set ServerBaseURL").arg(shown);
+        s.problemKind = TSettingsProblem::Missing;
         return s;
     }
     if (!QFileInfo(filePath).isReadable()) {
         s.problem = QStringLiteral("the settings file %1 cannot be read").arg(shown);
+        s.problemKind = TSettingsProblem::Unreadable;
         return s;
     }
 
     QSettings ini(filePath, QSettings::IniFormat);
     if (ini.status() != QSettings::NoError) {
         s.problem = QStringLiteral("the settings file %1 cannot be read as an INI file").arg(shown);
+        s.problemKind = TSettingsProblem::NotIni;
         return s;
     }
 
@@ -53,6 +56,7 @@ ServerSettings LoadServerSettings(const QString& filePath) {
         s.problem = QStringLiteral("the settings file %1 holds a password and is open to group or others; "
                                    "run chmod 600 %1")
                         .arg(shown);
+        s.problemKind = TSettingsProblem::OpenToOthers;
         return s;
     }
 
@@ -60,6 +64,7 @@ ServerSettings LoadServerSettings(const QString& filePath) {
     while (base.endsWith(u'/')) base.chop(1);
     if (base.isEmpty()) {
         s.problem = QStringLiteral("the settings file %1 does not set ServerBaseURL").arg(shown);
+        s.problemKind = TSettingsProblem::NoBaseURL;
         return s;
     }
 

@@ -5,11 +5,14 @@
 // The three settings, from $XDG_CONFIG_HOME/Vaskarol/KLV-COVID19.ini ([General]).
 // When the file is missing or unusable, `problem` says why (naming the file and,
 // where it applies, the key or `chmod 600`) and every request fails with it.
+enum class TSettingsProblem { None, Missing, Unreadable, NotIni, OpenToOthers, NoBaseURL };
+
 struct ServerSettings {
     QString ServerBaseURL;
     QString ServerUserName;
     QString ServerPassword;
     QString problem;  // empty when the settings can be used
+    TSettingsProblem problemKind = TSettingsProblem::None;
     QString filePath;
 };
 

@@ -143,7 +143,9 @@ private:
 TForm_KLV_Covid19::TForm_KLV_Covid19(const ServerSettings& settings, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
-      REST(settings) {
+      REST(settings),
+      m_settings(settings) {
+    REST.waiter = &Waiter;
     setObjectName(QStringLiteral("Form_KLV_Covid19"));
     setWindowTitle(QStringLiteral("Vaskarol KLV COVID-19"));
     setFixedSize(kWidth, kHeight);
@@ -210,7 +212,10 @@ void TForm_KLV_Covid19::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (m_shown) return;
     m_shown = true;
-    QTimer::singleShot(0, this, [this] { RunGuarded(this, [this] { FormShow(); }); });
+    // Drawn on the consent tab while the version check runs (the stored layout's
+    // diagnosis tab would flash); it takes no input until the check has ended.
+    TabControl1->setCurrentIndex(0);
+    PostWhenIdle(this, [this] { RunGuarded(this, [this] { FormShow(); }); });
 }
 
 void TForm_KLV_Covid19::SetFieldEvents(QWidget* control, FieldEvents events) {
@@ -243,7 +248,7 @@ bool TForm_KLV_Covid19::eventFilter(QObject* watched, QEvent* event) {
         if (handlers.exit && reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason &&
             reason != Qt::MenuBarFocusReason) {
             const auto exitHandler = handlers.exit;  // the handler may replace the table entry
-            QTimer::singleShot(0, this, [this, exitHandler] { RunGuarded(this, exitHandler); });
+            PostWhenIdle(this, [this, exitHandler] { RunGuarded(this, exitHandler); });
         }
         break;
     }
@@ -265,18 +270,70 @@ bool TForm_KLV_Covid19::datanascimentoKeyDown(QKeyEvent* event) {
 
 void TForm_KLV_Covid19::FormShow() {
     uiConsentimento->lblVersao->setText(QStringLiteral("Versão: ") + QString::fromLatin1(Versao));
+    repaint();  // the physician sees the window before the version check begins
+    ReportSettingsProblem();
     if (!ValidaVersao()) {
         Terminate(0);
         return;
     }
     TabControl1->setCurrentIndex(0);
     LimpaTela();
+    m_ready = true;
+}
+
+void TForm_KLV_Covid19::ReportSettingsProblem() {
+    const QString file = m_settings.filePath;
+    QString text;
+    switch (m_settings.problemKind) {
+    case TSettingsProblem::None:
+        return;
+    case TSettingsProblem::Missing:
+        text = QStringLiteral("O arquivo de configurações %1 não existe. Crie-o com a chave ServerBaseURL (o "
+                              "endereço do servidor), ServerUserName e ServerPassword, e proteja-o com "
+                              "chmod 600 %1.")
+                   .arg(file);
+        break;
+    case TSettingsProblem::NoBaseURL:
+        text = QStringLiteral("O arquivo de configurações %1 não define a chave ServerBaseURL, o endereço do "
+                              "servidor. Acrescente-a e mantenha o arquivo protegido com chmod 600 %1.")
+                   .arg(file);
+        break;
+    case TSettingsProblem::OpenToOthers:
+        text = QStringLiteral("O arquivo de configurações %1 guarda uma senha e pode ser lido por outros "
+                              "usuários; por segurança ele não foi usado. Execute chmod 600 %1 e abra o "
+                              "programa de novo.")
+                   .arg(file);
+        break;
+    case TSettingsProblem::Unreadable:
+    case TSettingsProblem::NotIni:
+        text = QStringLiteral("O arquivo de configurações %1 não pode ser lido. Confira-o (chave "
+                              "ServerBaseURL) e mantenha-o protegido com chmod 600 %1.")
+                   .arg(file);
+        break;
+    }
+    text += QStringLiteral(" Também é possível usar o programa Configurar servidor (VaskarolConfigurar). "
+                           "Até lá, consultas e envios não funcionarão.");
+    ShowErrorBox(this, text, m_settings.problem);
 }
 
 bool TForm_KLV_Covid19::ValidaVersao() {
     bool result = false;
     try {
-        const std::unique_ptr<TCovid19Sistema> sistema = REST.GetSistema();
+        std::unique_ptr<TCovid19Sistema> sistema;
+        try {
+            sistema = REST.GetSistema();
+        } catch (const EConversionError&) {
+            if (!AuthRefused()) throw;
+        }
+        // A refused user name or password is not an outdated version: say so, and go on.
+        if (AuthRefused()) {
+            ShowErrorBox(this,
+                         QStringLiteral("O servidor recusou o nome de usuário ou a senha. Confira ServerUserName "
+                                        "e ServerPassword no arquivo de configurações, ou use o programa "
+                                        "Configurar servidor (VaskarolConfigurar)."),
+                         REST.RESTResponse1.StatusText);
+            return true;
+        }
         if (!sistema || sistema->Valor != QString::fromLatin1(Versao))
             ApplicationShowMessage(QStringLiteral("Essa versão está desatualizada, faça o download novamente."),
                                    QStringLiteral("Versão desatualizada"), QString(), QStringLiteral("Ok"));
@@ -286,6 +343,11 @@ bool TForm_KLV_Covid19::ValidaVersao() {
         result = true;
     }
     return result;
+}
+
+bool TForm_KLV_Covid19::AuthRefused() const {
+    const int status = REST.RESTResponse1.StatusCode;
+    return status == 401 || status == 403;
 }
 
 bool TForm_KLV_Covid19::VerificaTermo() {
@@ -303,7 +365,8 @@ void TForm_KLV_Covid19::QueueTabItemClick(int index) {
     m_tabClicked = index;
     if (m_tabClickQueued) return;
     m_tabClickQueued = true;
-    QTimer::singleShot(0, this, [this] {
+    // After the switch, and never inside a handler whose request is under way.
+    PostWhenIdle(this, [this] {
         m_tabClickQueued = false;
         TabItemClick(m_tabClicked);
     });

@@ -11,6 +11,7 @@
 #include "server/exchange.h"
 #include "server/settings.h"
 #include "window/binding.h"
+#include "window/wait.h"
 
 class QTabWidget;
 class QLineEdit;
@@ -48,6 +49,12 @@ public:
     TRESTSet REST;
     QTabWidget* TabControl1 = nullptr;
 
+    // How requests wait: on a worker thread, behind the wait window.
+    TRequestWaiter Waiter{this};
+
+    // True once the start-up has run and the window is usable.
+    bool Ready() const { return m_ready; }
+
     // Called instead of running on when the server blocks this version (status 0).
     // The program ends the process; tests record the call.
     std::function<void(int)> Terminate;
@@ -64,6 +71,9 @@ public:
     // Start-up and consent
     void FormShow();
     bool ValidaVersao();
+    // A settings file that cannot be used is said once, at start-up.
+    void ReportSettingsProblem();
+    bool AuthRefused() const;  // the last answer was 401 or 403
     bool VerificaTermo();
     void TabItem2Click();
     void TabItem3Click();
@@ -138,8 +148,10 @@ private:
 
     std::array<TabBinding, 6> m_bindings;  // tabs 2..7
     std::map<QObject*, FieldEvents> m_fieldEvents;
+    ServerSettings m_settings;
     bool m_shown = false;
     bool m_tabClickQueued = false;
     int m_tabClicked = -1;
+    bool m_ready = false;
     bool m_closing = false;
 };

@@ -90,7 +90,7 @@ void TForm_KLV_Covid19::Button1Click() {
         // A refused record is not a stored one: report it and keep every answer,
         // so the physician can remove the cause and send again.
         const QString line = REST.RESTResponse1.StatusText;
-        throw ERESTError(line.isEmpty() ? QStringLiteral("HTTP %1").arg(status) : line);
+        throw ERESTError(line.isEmpty() ? QStringLiteral("HTTP %1").arg(status) : line, TRESTFailure::Refused);
     }
 
     {

@@ -192,20 +192,6 @@ TEST_F(ExchangeTest, ALookupFollowsARedirectWithItsHeaders) {
     EXPECT_EQ(headerNames(log[1]), kGetHeaders);
 }
 
-TEST_F(ExchangeTest, ARedirectedPutSendsItsWholeBodyAgain) {
-    ScriptedReply moved = Reply(307, "");
-    moved.headers = {{"Location", std::string(kBase) + "/CadastroNovo"}};
-    server.onResource("PUT", "Cadastro", moved);
-    server.onResource("PUT", "CadastroNovo", Reply(201, ""));
-
-    const QString record = QStringLiteral(R"({"id":0,"medico":"Joana"})");
-    EXPECT_EQ(rest.PutCadastro(record), 201);
-    const auto log = server.requests();
-    ASSERT_EQ(log.size(), 2u);
-    EXPECT_EQ(log[1].method, "PUT");
-    EXPECT_EQ(log[1].body, record.toStdString());
-}
-
 TEST_F(ExchangeTest, A404HtmlPageOnALookupIsAConversionError) {
     // The default reply is a 404 HTML page.
     EXPECT_THROW(rest.GetCadastro(QStringLiteral("123.456.789-09")), EConversionError);

@@ -41,6 +41,9 @@ void ModalAnswerer::poll() {
     QWidget* w = QApplication::activeModalWidget();
     if (!w || !w->isVisible())
         return;
+    // The wait window of a request is the tests' to watch and cancel, not to answer.
+    if (w->objectName() == QLatin1String("frmAguarde"))
+        return;
     // A window is answered once; if it is still up on the next tick (its exec()
     // has not returned yet), leave it alone.
     for (const QPointer<QWidget>& done : std::as_const(m_answered))

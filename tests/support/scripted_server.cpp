@@ -93,6 +93,38 @@ void ScriptedServer::Impl::handle(const httplib::Request& req, httplib::Response
 
     res.status = reply.status;
     for (const auto& [k, v] : reply.headers) res.set_header(k, v);
+    const std::string type = reply.contentType.empty() ? "application/json" : reply.contentType;
+    if (reply.fillerBytes > 0) {
+        const auto total = static_cast<size_t>(reply.fillerBytes);
+        auto fill = [total](size_t offset, httplib::DataSink& sink) {
+            static const std::string block(64 * 1024, ' ');
+            if (offset >= total) {
+                sink.done();
+                return true;
+            }
+            return sink.write(block.data(), std::min(block.size(), total - offset));
+        };
+        if (reply.declareLength)
+            res.set_content_provider(total, type.c_str(),
+                                     [fill](size_t offset, size_t, httplib::DataSink& sink) { return fill(offset, sink); });
+        else
+            res.set_chunked_content_provider(type.c_str(), fill);
+        return;
+    }
+    if (reply.dripMs > 0) {
+        const std::string body = reply.body;
+        const int dripMs = reply.dripMs;
+        res.set_chunked_content_provider(type.c_str(), [this, body, dripMs](size_t offset, httplib::DataSink& sink) {
+            if (offset >= body.size()) {
+                sink.done();
+                return true;
+            }
+            if (!sink.write(body.data() + offset, 1)) return false;
+            std::unique_lock lock(mutex);
+            return !stopped.wait_for(lock, std::chrono::milliseconds(dripMs), [this] { return stopping; });
+        });
+        return;
+    }
     // httplib labels a body without a type as text/plain; an empty header is the
     // nearest it comes to sending none.
     if (reply.contentType.empty() && !reply.body.empty()) res.set_header("Content-Type", "");

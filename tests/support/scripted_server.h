@@ -26,6 +26,11 @@ struct ScriptedReply {
     std::string contentType = "application/json";  // "": an empty Content-Type (httplib adds text/plain otherwise)
     std::vector<std::pair<std::string, std::string>> headers;
     int delayMs = 0;  // wait before answering (for time-out tests); cut short when the server stops
+    int dripMs = 0;   // > 0: the body goes out one byte at a time, this long apart (chunked)
+    // > 0: instead of `body`, this many filler bytes, chunked (no length) or with a
+    // Content-Length declared up front; cut short when the client goes away.
+    long long fillerBytes = 0;
+    bool declareLength = false;
 };
 
 class ScriptedServer {

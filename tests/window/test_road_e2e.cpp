@@ -143,7 +143,8 @@ TEST_F(RoadEndToEnd, NewPatientStoredLoadedBackChangedAndRefusedToAnotherPhysici
     modals.clear();
     PressSend();
     ASSERT_EQ(Errors().size(), 1u);
-    EXPECT_EQ(Errors().front().message, QStringLiteral("HTTP/1.1 409 Conflict."));
+    EXPECT_TRUE(Errors().front().message.endsWith(QStringLiteral("\n\nHTTP/1.1 409 Conflict.")))
+        << Errors().front().message.toStdString();
     EXPECT_EQ(edit("nome_paciente")->text(), QStringLiteral("Outra"));
     EXPECT_EQ(edit("paciente_cpf")->text(), QString::fromLatin1(kCpf));
     EXPECT_EQ(form->TabControl1->currentIndex(), 6);

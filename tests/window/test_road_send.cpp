@@ -211,10 +211,15 @@ TEST_P(SendOutcomeTest, ClearsOnlyWhenTheRecordWasTaken) {
         const std::vector<ModalSeen> errors = Errors();
         ASSERT_EQ(errors.size(), size_t(press));
         ASSERT_EQ(modals.seen().size(), press);  // nothing but the error box
+        // A Portuguese sentence, then the technical line as the transport or the server gave it.
+        const QString shown = errors.back().message;
+        const qsizetype cut = shown.lastIndexOf(QStringLiteral("\n\n"));
+        ASSERT_GT(cut, 0) << "no advice above the technical line: " << shown.toStdString();
+        const QString technical = shown.mid(cut + 2);
         if (c.serverDown)
-            EXPECT_TRUE(errors.back().message.startsWith(c.error)) << errors.back().message.toStdString();
+            EXPECT_TRUE(technical.startsWith(c.error)) << shown.toStdString();
         else
-            EXPECT_EQ(errors.back().message, c.error);
+            EXPECT_EQ(technical, c.error);
         // Memo1 changes only when the record request was made.
         const QSet<QString> memo = {QStringLiteral("Memo1")};
         EXPECT_EQ(Differences(before, Picture(form.get()), memo), "");
@@ -267,5 +272,51 @@ TEST_F(RoadFixture, RefusedRecordCanBeSentAgainOnceTheCauseIsGone) {
     EXPECT_EQ(ParseOrdered(server.requests()[3].body)["paciente"], "Maria");
     ExpectReadyForTheNextPatient(QStringLiteral("SP123"));
 }
+
+struct RedirectedWriteCase {
+    const char* name;
+    int status;
+    const char* id;  // "": a new record (PUT), otherwise a changed one (POST)
+    const char* statusLine;
+};
+
+class RedirectedWriteTest : public RoadFixture, public ::testing::WithParamInterface<RedirectedWriteCase> {};
+
+// A redirected record write is a refused one: nothing goes to the Location (a 303
+// would have become a GET whose 200 read as stored), the answers stay.
+TEST_P(RedirectedWriteTest, ReportsTheStatusLineAndSendsNothingElse) {
+    const RedirectedWriteCase& c = GetParam();
+    StartReady();
+    const std::string write = *c.id ? "Cadastro/" + std::string(c.id) : "Cadastro";
+    const std::string method = *c.id ? "POST" : "PUT";
+    ScriptedReply moved = Reply(c.status, "");
+    moved.headers = {{"Location", server.baseUrl() + Resource("Sistema/1")}};
+    server.onResource("PUT", "JsonString", Reply(201, "{}"));
+    server.onResource(method, write, moved);
+    server.onResource("GET", "Sistema/1", Reply(200, "{}"));
+    Identify("SP123", QString::fromLatin1(kCpf), QString::fromLatin1(c.id));
+    AnswerEverything(*form);
+    const WindowPicture before = Picture(form.get());
+
+    PressSend();
+    Settle();
+    EXPECT_EQ(Targets(), (std::vector<std::string>{"PUT " + Resource("JsonString"), method + " " + Resource(write)}));
+    const std::vector<ModalSeen> errors = Errors();
+    ASSERT_EQ(errors.size(), 1u);
+    ASSERT_EQ(modals.seen().size(), 1);  // no success message
+    EXPECT_TRUE(errors[0].message.startsWith(QStringLiteral("O servidor recusou o registro e nada foi gravado.")));
+    EXPECT_TRUE(errors[0].message.endsWith(QStringLiteral("\n\n") + QString::fromLatin1(c.statusLine) + u'.'))
+        << errors[0].message.toStdString();
+    EXPECT_EQ(Differences(before, Picture(form.get()), {QStringLiteral("Memo1")}), "");
+    EXPECT_EQ(form->TabControl1->currentIndex(), 6);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Road, RedirectedWriteTest,
+    ::testing::Values(RedirectedWriteCase{"New307", 307, "", "HTTP/1.1 307 Temporary Redirect"},
+                      RedirectedWriteCase{"New303", 303, "", "HTTP/1.1 303 See Other"},
+                      RedirectedWriteCase{"Changed303", 303, "41", "HTTP/1.1 303 See Other"},
+                      RedirectedWriteCase{"Changed308", 308, "41", "HTTP/1.1 308 Permanent Redirect"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

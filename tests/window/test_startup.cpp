@@ -40,8 +40,9 @@ TEST_P(StartupTest, VersionCheckOutcome) {
     }
     if (c.terminates) {
         EXPECT_EQ(terminated, 0);
-        // Ended before the consent tab was shown or the window cleared.
-        EXPECT_EQ(form->TabControl1->currentIndex(), 2);
+        // Ended before the window was cleared or could take input.
+        EXPECT_FALSE(form->Ready());
+        EXPECT_NE(w<TDateEdit>("data_coleta_covid19_sorologia")->text(), QString());
     } else {
         EXPECT_FALSE(terminated.has_value());
         EXPECT_EQ(form->TabControl1->currentIndex(), 0);

@@ -48,13 +48,16 @@ protected:
 
     // Builds the window and shows it; returns once the start-up has run.
     void Start(const std::string& baseUrl = {}) {
-        form = std::make_unique<TForm_KLV_Covid19>(Settings(baseUrl.empty() ? server.baseUrl() : baseUrl));
+        StartWith(Settings(baseUrl.empty() ? server.baseUrl() : baseUrl));
+    }
+    void StartWith(const ServerSettings& settings) {
+        form = std::make_unique<TForm_KLV_Covid19>(settings);
         form->REST.connectTimeoutMs = 5000;
         form->REST.replyTimeoutMs = 5000;
         form->Terminate = [this](int status) { terminated = status; };
         form->show();
         QApplication::setActiveWindow(form.get());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return terminated || form->TabControl1->currentIndex() == 0; }, 20000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return terminated || form->Ready(); }, 20000));
         QCoreApplication::processEvents();
     }
 
