@@ -21,6 +21,15 @@ void InstallCloseProbe(QWidget* window) {
         char buffer[256];
         if (::read(STDIN_FILENO, buffer, sizeof buffer) > 0) return;  // only the end counts
         notifier->setEnabled(false);
-        if (target) target->close();
+        if (!target) return;
+        // A close made while a request is under way is refused like the user's:
+        // ask again until the window has gone.
+        auto* retry = new QTimer(target);
+        retry->setInterval(100);
+        QObject::connect(retry, &QTimer::timeout, target, [target] {
+            if (target->isVisible()) target->close();
+        });
+        retry->start();
+        target->close();
     });
 }
