@@ -176,8 +176,9 @@ TEST_F(DatesOnAnyDesktop, TheDesktopLanguageIsLeftAlone) {
     const std::string processBefore = std::setlocale(LC_ALL, nullptr);
     StartReady();
     // Qt reads the desktop's language from the environment; the program keeps it.
-    if (wanted.startsWith("en_US") || wanted.startsWith("de_DE") || wanted.startsWith("pt_BR"))
+    if (wanted.startsWith("en_US") || wanted.startsWith("de_DE") || wanted.startsWith("pt_BR")) {
         EXPECT_EQ(QLocale::system().name().toUtf8(), wanted.left(5));
+    }
     EXPECT_EQ(QLocale(), QLocale::system());
     EXPECT_EQ(std::setlocale(LC_ALL, nullptr), processBefore);
 }

@@ -86,7 +86,9 @@ TEST_F(KeyboardAccess, EveryControlIsNamedByWhatItIsForNotByWhatItHolds) {
         if (auto* memo = qobject_cast<QPlainTextEdit*>(w)) value = memo->toPlainText();
         if (auto* combo = qobject_cast<QComboBox*>(w)) value = combo->currentText();
         if (auto* date = qobject_cast<TDateEdit*>(w)) value = date->text();
-        if (!value.isEmpty()) EXPECT_NE(name, value);
+        if (!value.isEmpty()) {
+            EXPECT_NE(name, value);
+        }
         // Two controls read out alike could not be told apart.
         const auto key = std::make_pair(name, Description(w));
         EXPECT_FALSE(told.count(key)) << "read out as " << told[key].toStdString();
@@ -139,7 +141,9 @@ TEST_F(KeyboardAccess, ControlsTakeTheLabelOrQuestionBesideThem) {
         QWidget* control = w<QWidget>(row.control);
         ASSERT_NE(control, nullptr);
         EXPECT_EQ(Name(control), QString::fromUtf8(row.name));
-        if (row.description) EXPECT_EQ(Description(control), QString::fromUtf8(row.description));
+        if (row.description) {
+            EXPECT_EQ(Description(control), QString::fromUtf8(row.description));
+        }
     }
     // The selected item is still there for the reader, as the value.
     EXPECT_EQ(QAccessible::queryAccessibleInterface(w<QComboBox>("sexo_genero"))->text(QAccessible::Value),
