@@ -1,5 +1,6 @@
 // Closing the window by its close box: answers not sent are never lost without a
 // question whose default keeps the window; with nothing unsent it closes at once.
+#include <QTimer>
 #include <QWindow>
 
 #include "tests/window/test_road.h"
@@ -166,5 +167,31 @@ INSTANTIATE_TEST_SUITE_P(Window, ClosingTest,
                                            ClosingCase{"AfterACompletedSend", Before::Sent, false},
                                            ClosingCase{"AfterCancelConfirmed", Before::Cancelled, false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ClosingTest, ACloseDuringARequestIsRefusedWithoutAQuestion) {
+    StartReady();
+    ScriptedReply slow = Reply(200, ScriptedServer::wrap(R"({"id":7,"crmuf":"SP123","medico":"Dra. Ana"})"));
+    slow.delayMs = 1000;
+    server.onResource("GET", "Medico/SP123", slow);
+    form->TabControl1->setCurrentIndex(1);
+    Type(w<QLineEdit>("nome_paciente"), QStringLiteral("Ana"));  // an answer not sent
+    Type(w<QLineEdit>("crm"), QStringLiteral("SP123"));
+
+    bool busyAtClose = false;
+    bool visibleAfterClose = false;
+    QTimer::singleShot(200, form.get(), [&] {
+        busyAtClose = IsBusy();
+        Window()->close();
+        visibleAfterClose = form->isVisible();
+    });
+    ClickThroughWindow(w<QLineEdit>("nome_mae"));  // leaving the CRM looks the physician up
+    ASSERT_TRUE(WaitFor([&] { return w<QLineEdit>("medico")->text() == QLatin1String("Dra. Ana"); }));
+    Settle();
+    EXPECT_TRUE(busyAtClose);
+    EXPECT_TRUE(visibleAfterClose);
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_FALSE(modals.messages().contains(kQuestion)) << modals.messages().join(u'|').toStdString();
+    EXPECT_EQ(w<QLineEdit>("nome_paciente")->text(), QStringLiteral("Ana"));
+}
 
 }  // namespace
