@@ -1,22 +1,29 @@
 #include "window/form.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFontMetrics>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPen>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QStyleOptionTab>
 #include <QStylePainter>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
 #include "helpers/libcovid19.h"
 #include "window/accessibility.h"
+#include "window/widgets.h"
 #include "ui_comorbidades.h"
 #include "ui_consentimento.h"
 #include "ui_diagnostico.h"
@@ -97,12 +104,26 @@ protected:
             painter.setPen(option.palette.color(isTabEnabled(i) ? QPalette::Active : QPalette::Disabled,
                                                 QPalette::WindowText));
             painter.drawText(option.rect, Qt::AlignCenter | Qt::TextSingleLine, option.text);
+            // The strip with the focus shows it on the current tab, where the arrow keys act.
+            if (i == currentIndex() && hasFocus()) {
+                painter.setPen(QPen(option.palette.color(QPalette::Highlight), 2, Qt::DotLine));
+                painter.setBrush(Qt::NoBrush);
+                painter.drawRect(option.rect.adjusted(4, 4, -4, -4));
+            }
         }
+    }
+    void focusInEvent(QFocusEvent* e) override {
+        QTabBar::focusInEvent(e);
+        update();
+    }
+    void focusOutEvent(QFocusEvent* e) override {
+        QTabBar::focusOutEvent(e);
+        update();
     }
 };
 
-// Ctrl+Tab, Ctrl+Shift+Tab, Ctrl+PageUp/PageDown reach the tab widget from the page
-// (keys the focused control leaves unused pass up to it).
+// The tab widget whose strip and page changes count as the user's while an
+// input event is delivered to either.
 class TTabWidget : public QTabWidget {
 public:
     explicit TTabWidget(QWidget* parent) : QTabWidget(parent), m_bar(new TTabBar(this)) {
@@ -122,16 +143,6 @@ protected:
         const bool result = QTabWidget::event(e);
         --m_bar->userInput;
         return result;
-    }
-    // Ctrl+PageDown and Ctrl+PageUp move as Ctrl+Tab and Ctrl+Shift+Tab do.
-    void keyPressEvent(QKeyEvent* e) override {
-        const bool pageKey = e->key() == Qt::Key_PageDown || e->key() == Qt::Key_PageUp;
-        if (pageKey && e->modifiers() == Qt::ControlModifier && count() > 1) {
-            const int step = e->key() == Qt::Key_PageDown ? 1 : count() - 1;
-            setCurrentIndex((currentIndex() + step) % count());
-            return;
-        }
-        QTabWidget::keyPressEvent(e);
     }
 
 private:
@@ -182,6 +193,23 @@ TForm_KLV_Covid19::TForm_KLV_Covid19(const ServerSettings& settings, QWidget* pa
     FitCaptions(this);
     connect(uiComorbidades->Button1, &QPushButton::clicked, this,
             [this] { RunGuarded(this, [this] { Button1Click(); }); });
+    for (TDateEdit* date : findChildren<TDateEdit*>())
+        SetFieldEvents(date->lineEdit(), {.exit = [this, date] { DateEditExit(date); }});
+    // Enter presses the focused button, as Space does (message windows keep their default button).
+    for (QPushButton* button : findChildren<QPushButton*>()) button->setAutoDefault(true);
+
+    // Ctrl+Tab and its kin change tabs from any control: a drop-down or a memo
+    // would otherwise keep the key for itself.
+    const auto tabKeys = [this](const QList<QKeySequence>& keys, int step) {
+        auto* shortcut = new QShortcut(this);
+        shortcut->setKeys(keys);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, [this, step] { StepTab(step); });
+    };
+    tabKeys({QKeySequence(Qt::CTRL | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::Key_PageDown)}, 1);
+    tabKeys({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab),
+             QKeySequence(Qt::CTRL | Qt::Key_PageUp)},
+            -1);
 
     // The consent check belongs to every change of tab the user makes (a click,
     // the arrow keys on the strip, Ctrl+Tab, Ctrl+PageDown, the wheel) and to
@@ -258,13 +286,7 @@ bool TForm_KLV_Covid19::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-bool TForm_KLV_Covid19::datanascimentoKeyDown(QKeyEvent* event) {
-    const QString typed = event->text();
-    if (typed.isEmpty() || (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) return false;
-    const QChar c = typed.at(0);
-    if (c.unicode() < 32 || c.unicode() == 127) return false;  // Backspace, Tab, Enter: no typed text
-    return !(c >= QLatin1Char('0') && c <= QLatin1Char('9'));
-}
+bool TForm_KLV_Covid19::datanascimentoKeyDown(QKeyEvent* event) { return IsTypedNonDigit(event); }
 
 // ---- Start-up and consent ----
 
@@ -282,38 +304,54 @@ void TForm_KLV_Covid19::FormShow() {
 }
 
 void TForm_KLV_Covid19::ReportSettingsProblem() {
-    const QString file = m_settings.filePath;
-    QString text;
+    // The way out first (the configuration program writes a complete file that only
+    // its owner can read), then what is wrong. Paths and commands stand on lines of
+    // their own, whole, so they can be read and copied as they are.
+    const QString file = QDir::toNativeSeparators(m_settings.filePath);
+    const QString configure = QStringLiteral(
+        "Abra o programa “Configurar servidor” (no menu de aplicativos ou com o comando "
+        "VaskarolConfigurar em um terminal), informe o endereço do servidor, o usuário e a senha e clique "
+        "em “Salvar”.");
+    QString what;
     switch (m_settings.problemKind) {
     case TSettingsProblem::None:
         return;
     case TSettingsProblem::Missing:
-        text = QStringLiteral("O arquivo de configurações %1 não existe. Crie-o com a chave ServerBaseURL (o "
-                              "endereço do servidor), ServerUserName e ServerPassword, e proteja-o com "
-                              "chmod 600 %1.")
-                   .arg(file);
+        what = QStringLiteral("O arquivo de configurações não existe:\n%1").arg(file);
         break;
     case TSettingsProblem::NoBaseURL:
-        text = QStringLiteral("O arquivo de configurações %1 não define a chave ServerBaseURL, o endereço do "
-                              "servidor. Acrescente-a e mantenha o arquivo protegido com chmod 600 %1.")
+        what = QStringLiteral("O arquivo de configurações não informa o endereço do servidor (chave "
+                              "ServerBaseURL):\n%1")
                    .arg(file);
         break;
     case TSettingsProblem::OpenToOthers:
-        text = QStringLiteral("O arquivo de configurações %1 guarda uma senha e pode ser lido por outros "
-                              "usuários; por segurança ele não foi usado. Execute chmod 600 %1 e abra o "
-                              "programa de novo.")
+        what = QStringLiteral("O arquivo de configurações guarda uma senha e pode ser lido por outros usuários; "
+                              "por segurança, ele não foi usado:\n%1\n\nOutra forma de protegê-lo é o "
+                              "comando:\nchmod 600 %1")
                    .arg(file);
         break;
     case TSettingsProblem::Unreadable:
     case TSettingsProblem::NotIni:
-        text = QStringLiteral("O arquivo de configurações %1 não pode ser lido. Confira-o (chave "
-                              "ServerBaseURL) e mantenha-o protegido com chmod 600 %1.")
-                   .arg(file);
+        what = QStringLiteral("O arquivo de configurações não pode ser lido:\n%1").arg(file);
         break;
     }
-    text += QStringLiteral(" Também é possível usar o programa Configurar servidor (VaskarolConfigurar). "
-                           "Até lá, consultas e envios não funcionarão.");
-    ShowErrorBox(this, text, m_settings.problem);
+    const QString text =
+        configure + QStringLiteral("\n\n") + what + QStringLiteral("\n\nAté lá, consultas e envios não funcionarão.");
+    QMessageBox box(QMessageBox::Critical, windowTitle(), text, QMessageBox::Ok, this);
+    box.setTextFormat(Qt::PlainText);
+    box.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    // The box wraps its text at a width of its own choosing; a line that names the
+    // file is made to fit whole (as far as the screen allows).
+    if (auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
+        const QFontMetrics metrics(label->font());
+        int widest = 0;
+        for (const QString& line : text.split(u'\n'))
+            if (line.contains(file)) widest = std::max(widest, metrics.horizontalAdvance(line) + 2);
+        const QScreen* where = screen();
+        const int room = where ? where->availableGeometry().width() - 160 : widest;
+        label->setMinimumWidth(std::min(widest, room));
+    }
+    box.exec();
 }
 
 bool TForm_KLV_Covid19::ValidaVersao() {
@@ -370,6 +408,13 @@ void TForm_KLV_Covid19::QueueTabItemClick(int index) {
         m_tabClickQueued = false;
         TabItemClick(m_tabClicked);
     });
+}
+
+void TForm_KLV_Covid19::StepTab(int step) {
+    const int count = TabControl1->count();
+    const int index = (TabControl1->currentIndex() + step + count) % count;
+    TabControl1->setCurrentIndex(index);
+    QueueTabItemClick(index);
 }
 
 void TForm_KLV_Covid19::TabItemClick(int index) {

@@ -16,6 +16,7 @@
 class QTabWidget;
 class QLineEdit;
 class QKeyEvent;
+class TDateEdit;
 
 namespace Ui {
 class TabConsentimento;
@@ -116,6 +117,11 @@ public:
     void est_grip_assintomaticoChange();
     void Sint_novos_nao_tip_doenca_base_simChange();
 
+    // Date edits: a typed text that is not a date is said when the field is
+    // left, with the focus back in it, and it stops a send.
+    void DateEditExit(TDateEdit* edit);
+    bool ValidaDatas();
+
     // Whole-window operations
     int PesquisaPaciente(const QString& aCPF);
     void CarregaFormulario(const TCovid19* aPaciente);
@@ -127,8 +133,13 @@ public:
     // Binding tables of tabs 2 to 7, in tab order.
     const TabBinding& Binding(int tab) const;
 
+    // True when a bound control shows other than it did after the last clear,
+    // load or completed send: answers a close would lose.
+    bool HasUnsentAnswers() const;
+
 protected:
     void showEvent(class QShowEvent* event) override;
+    void closeEvent(class QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -145,6 +156,17 @@ private:
     // The chosen tab's handler, run once the page has switched.
     void QueueTabItemClick(int index);
     void TabItemClick(int index);
+    // The user's move to the next (1) or previous (-1) tab from the keyboard.
+    void StepTab(int step);
+    // Makes the page that holds `control` the shown one (a program change).
+    void ShowPageOf(QWidget* control);
+
+    // What every bound control shows, and that state as kept after the last
+    // clear, load or send.
+    QStringList AnswersShown() const;
+    void KeepAnswersShown();
+    QStringList m_answersKept;
+    bool m_answersKeptValid = false;
 
     std::array<TabBinding, 6> m_bindings;  // tabs 2..7
     std::map<QObject*, FieldEvents> m_fieldEvents;

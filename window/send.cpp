@@ -49,7 +49,7 @@ bool TForm_KLV_Covid19::ValidaDados() {
         r.field->setFocus(Qt::OtherFocusReason);
         return false;
     }
-    return true;
+    return ValidaDatas();
 }
 
 void TForm_KLV_Covid19::Button1Click() {

@@ -97,9 +97,7 @@ void TForm_KLV_Covid19::paciente_cpfKeyUp(QKeyEvent* event) {
     AppendAtLength(uiIdentificacao->paciente_cpf, {{3, u'.'}, {7, u'.'}, {11, u'-'}});
 }
 
-void TForm_KLV_Covid19::datanascimentoKeyUp(QKeyEvent*) {
-    AppendAtLength(uiIdentificacao->datanascimento, {{2, u'/'}, {5, u'/'}});
-}
+void TForm_KLV_Covid19::datanascimentoKeyUp(QKeyEvent*) { AppendDateSlash(uiIdentificacao->datanascimento); }
 
 void TForm_KLV_Covid19::crmExit() {
     if (PesquisaMedico(uiIdentificacao->crm->text())) ForceFocus(uiIdentificacao->paciente_cpf);

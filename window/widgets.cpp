@@ -98,7 +98,32 @@ QWidget* FindControl(QWidget* root, const QString& name) {
     return known;
 }
 
+bool IsTypedNonDigit(const QKeyEvent* event) {
+    const QString typed = event->text();
+    if (typed.isEmpty() || (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) return false;
+    const QChar c = typed.at(0);
+    if (c.unicode() < 32 || c.unicode() == 127) return false;  // Backspace, Tab, Enter: no typed text
+    return !(c >= QLatin1Char('0') && c <= QLatin1Char('9'));
+}
+
+void AppendDateSlash(QLineEdit* edit) {
+    const int length = edit->text().size();
+    if (length != 2 && length != 5) return;
+    edit->setText(edit->text() + QLatin1Char('/'));
+    edit->deselect();
+    edit->setCursorPosition(edit->text().size());
+}
+
 // ---- TDateEdit ----
+
+namespace {
+constexpr int kDateLength = 10;  // dd/mm/yyyy
+
+// What the birth date takes: the whole dd/mm/yyyy (a two-digit year is no date).
+bool ReadsAsDate(const QString& text, QDate& date) {
+    return text.trimmed().size() >= kDateLength && TextToDate(text, date);
+}
+}  // namespace
 
 TDateEdit::TDateEdit(QWidget* parent)
     : QWidget(parent), m_edit(new QLineEdit(this)), m_button(new QToolButton(this)) {
@@ -135,8 +160,9 @@ void TDateEdit::setDate(const QDate& date) {
     m_settled = m_edit->text();
 }
 
-// The typed text becomes a date written as a picked one, nothing, or what the
-// field held before: the registry must never receive a non-date typed here.
+// A typed date is written as a picked one; a blank text is no date. A typed
+// non-date stays as it is: erasing it would lose what the physician typed, and
+// the window tells him when he leaves the field.
 void TDateEdit::settleTypedText() {
     const QString typed = m_edit->text();
     if (typed == m_settled) return;
@@ -144,11 +170,16 @@ void TDateEdit::settleTypedText() {
     if (typed.trimmed().isEmpty()) {
         m_edit->setText(QString());  // no date; the date value stays, as after a clear
         m_settled.clear();
-    } else if (TextToDate(typed, read)) {
+    } else if (ReadsAsDate(typed, read)) {
         setDate(read);
-    } else {
-        m_edit->setText(m_settled);
     }
+}
+
+bool TDateEdit::typedNonDate() const {
+    const QString text = m_edit->text();
+    if (text == m_settled || text.trimmed().isEmpty()) return false;
+    QDate read;
+    return !ReadsAsDate(text, read);
 }
 
 void TDateEdit::pick(const QDate& date) {
@@ -200,8 +231,16 @@ bool TDateEdit::eventFilter(QObject* watched, QEvent* event) {
             return true;
         }
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) settleTypedText();
+        if (IsTypedNonDigit(key)) return true;
+        // At most dd/mm/yyyy is typed; text a load put in is not cut.
+        const bool typesDigit = !key->text().isEmpty() && key->text().at(0).isDigit() &&
+                                !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+        if (typesDigit && m_edit->text().size() - m_edit->selectedText().size() >= kDateLength) return true;
         break;
     }
+    case QEvent::KeyRelease:
+        if (!static_cast<QKeyEvent*>(event)->isAutoRepeat()) AppendDateSlash(m_edit);
+        break;
     case QEvent::FocusIn:
         passOnAccessibleNames();
         break;

@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QWidget>
 
+class QKeyEvent;
 class QLineEdit;
 class QToolButton;
 class QRadioButton;
@@ -33,11 +34,21 @@ QList<QWidget*> ControlsWithTag(QWidget* root, int tag);
 // a clear looks up some 150 controls among the window's widgets each time.
 QWidget* FindControl(QWidget* root, const QString& name);
 
+// True for a key press that types a character other than the digits 0-9 (keys
+// that type nothing, Backspace, and Ctrl or Alt combinations pass).
+bool IsTypedNonDigit(const QKeyEvent* event);
+
+// The date mask: "/" appended when the text has exactly 2 or 5 characters, the
+// caret put at the end with nothing selected. It looks only at the length.
+void AppendDateSlash(QLineEdit* edit);
+
 // Date edit: a text with a drop-down calendar. The date is kept apart from the
 // text; picking a date writes it as dd/MM/yyyy; an empty text shows no date.
-// What the user types becomes, once the field is left, a date in dd/MM/yyyy or
-// nothing: a text that does not read as a date goes back to what the field held
-// before. Text set by the program (a load) is shown as given.
+// It is typed as the birth date is: digits only (at most ten characters) with
+// the date mask, so 20112026 shows as 20/11/2026. Once the field is left, a
+// typed date is written as dd/MM/yyyy and becomes the date; a typed text that
+// is not a date is kept as typed (typedNonDate() tells the window, which says
+// so). Text set by the program (a load) is shown as given.
 // Alt+Down or F4 opens the calendar. The accessible name and description given
 // to the date edit itself pass on to its text (the part that takes the focus)
 // and name its button ("Abrir calendário de " + name); they are taken up when
@@ -51,6 +62,9 @@ public:
     void setText(const QString& text);  // the date follows when the text reads as one
     QDate date() const { return m_date; }
     void setDate(const QDate& date);    // also writes the text
+    // True when the text was typed (not set by the program) and is neither blank
+    // nor a date: what must not be sent or left without a word.
+    bool typedNonDate() const;
     QLineEdit* lineEdit() const { return m_edit; }
     QToolButton* calendarButton() const { return m_button; }
     // The drop-down calendar while it is open (null once it has closed and gone).
@@ -73,7 +87,7 @@ private:
     QToolButton* m_button;
     QPointer<QCalendarWidget> m_calendar;
     QDate m_date;
-    QString m_settled;  // what the field goes back to when left with a non-date
+    QString m_settled;  // the text last set by the program or settled as a date
 };
 
 // Memo: at most `maxTyped` characters can be typed or pasted; text set by the

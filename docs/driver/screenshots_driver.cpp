@@ -17,6 +17,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWindow>
 #include <cstdio>
 #include <memory>
 
@@ -60,8 +61,8 @@ ServerSettings Settings(const QString& url) {
 }
 
 // A started window; waits until start-up has run (bounded).
-std::unique_ptr<TForm_KLV_Covid19> Start(const QString& url) {
-    auto form = std::make_unique<TForm_KLV_Covid19>(Settings(url));
+std::unique_ptr<TForm_KLV_Covid19> StartWith(const ServerSettings& settings) {
+    auto form = std::make_unique<TForm_KLV_Covid19>(settings);
     form->Terminate = [](int) {};
     form->show();
     QApplication::setActiveWindow(form.get());
@@ -71,6 +72,16 @@ std::unique_ptr<TForm_KLV_Covid19> Start(const QString& url) {
     }
     Settle();
     return form;
+}
+std::unique_ptr<TForm_KLV_Covid19> Start(const QString& url) { return StartWith(Settings(url)); }
+
+// Settings as a physician's computer would report them, with a problem of the given kind.
+ServerSettings Unusable(TSettingsProblem kind) {
+    ServerSettings s;
+    s.filePath = QStringLiteral("/home/medico/.config/Vaskarol/KLV-COVID19.ini");
+    s.problemKind = kind;
+    s.problem = QStringLiteral("unusable settings");
+    return s;
 }
 
 template <class W>
@@ -261,6 +272,16 @@ int main(int argc, char** argv) {
     WithMessage(modals, QStringLiteral("mensagem-07-data-futura"), [&] { Leave(f, inicio); });
     inicio->clear();
 
+    // A date edit left with digits that are not yet a date.
+    f.TabControl1->setCurrentIndex(4);
+    Settle();
+    auto* inicioSintomas = Find<TDateEdit>(f, "data_ini_sint_grip");
+    inicioSintomas->lineEdit()->setFocus(Qt::MouseFocusReason);
+    QTest::keyClicks(inicioSintomas->lineEdit(), QStringLiteral("2011"));
+    WithMessage(modals, QStringLiteral("mensagem-14-data-com-calendario-invalida"),
+                [&] { Leave(f, inicioSintomas->lineEdit()); });
+    inicioSintomas->setText(QString());
+
     // A new patient, answered on every tab and sent.
     f.TabControl1->setCurrentIndex(1);
     Settle();
@@ -290,6 +311,9 @@ int main(int argc, char** argv) {
     Type(cpf, QStringLiteral("52998224725"));
     WithMessage(modals, QStringLiteral("mensagem-08-paciente-de-outro-medico"), [&] { Leave(f, cpf); });
 
+    // Closing with answers not sent asks first; the default answer keeps the window.
+    WithMessage(modals, QStringLiteral("mensagem-15-fechar-sem-enviar"), [&] { f.windowHandle()->close(); });
+
     // No server at the address: the error box of a lookup.
     form.reset();
     auto offline = Start(ClosedAddress());
@@ -301,6 +325,12 @@ int main(int argc, char** argv) {
     WithMessage(modals, QStringLiteral("erro-servidor-inalcancavel"),
                 [&] { Leave(*offline, crm2); });
     offline.reset();
+
+    // Start-up with settings that cannot be used.
+    WithMessage(modals, QStringLiteral("erro-configuracoes-ausentes"),
+                [&] { StartWith(Unusable(TSettingsProblem::Missing)); });
+    WithMessage(modals, QStringLiteral("erro-configuracoes-abertas-a-outros"),
+                [&] { StartWith(Unusable(TSettingsProblem::OpenToOthers)); });
 
     // The configuration window, after a successful try.
     QTemporaryDir scratch;

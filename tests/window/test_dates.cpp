@@ -1,9 +1,12 @@
-// Date edits hold a date or nothing, open their calendar from the keyboard and
-// carry their accessible name to their parts; every date the window writes is
+// Date edits are typed as the birth date is (digits, the mask adding the
+// slashes), keep a typed non-date for the window to report, open their calendar
+// from the keyboard and carry their accessible name to their parts; every date the window writes is
 // day/month/year with "/" whatever the desktop's language (this program also
 // runs under en_US, de_DE and C, see tests/CMakeLists.txt).
 #include <QAccessible>
 #include <QCalendarWidget>
+#include <QClipboard>
+#include <QWindow>
 #include <QToolButton>
 #include <clocale>
 
@@ -75,23 +78,55 @@ const QDate kApril5(2020, 4, 5);
 INSTANTIATE_TEST_SUITE_P(
     Window, DateEditSettleTest,
     ::testing::Values(
-        SettleCase{"WordGoesBackToEmpty", "", "ontem", "", kFirstOf2019},
-        SettleCase{"LettersGoBackToTheLastDate", "05/04/2020", "xx/yy", "05/04/2020", kApril5},
-        SettleCase{"DigitsWithoutSlashes", "", "10042020", "", kFirstOf2019},
-        SettleCase{"ImpossibleDateGoesBack", "05/04/2020", "31/02/2020", "05/04/2020", kApril5},
-        SettleCase{"DateWithTimeIsNoDate", "", "05/04/2020 10:30", "", kFirstOf2019},
-        SettleCase{"ShortFormWrittenInFull", "", "5/4/20", "05/04/2020", kApril5},
-        SettleCase{"FullDateTaken", "01/01/2021", "05/04/2020", "05/04/2020", kApril5},
+        SettleCase{"LettersTypeNothing", "", "ontem", "", kFirstOf2019},
+        SettleCase{"LettersOverADateTypeNothing", "05/04/2020", "xx/yy", "05/04/2020", kApril5},
+        SettleCase{"DigitsAloneGetTheSlashes", "", "05042020", "05/04/2020", kApril5},
+        SettleCase{"DigitsWithSlashes", "", "05/04/2020", "05/04/2020", kApril5},
+        SettleCase{"NoMoreThanTenCharacters", "", "050420201", "05/04/2020", kApril5},
+        SettleCase{"TypedOverAnotherDate", "01/01/2021", "05042020", "05/04/2020", kApril5},
+        // A typed non-date is kept as typed (the window says so); the date stays.
+        SettleCase{"ImpossibleDateKept", "05/04/2020", "31022020", "31/02/2020", kApril5},
+        SettleCase{"UnfinishedDateKept", "", "0504", "05/04/", kFirstOf2019},
+        SettleCase{"TwoDigitYearKept", "", "050420", "05/04/20", kFirstOf2019},
         SettleCase{"ErasedIsEmptyDateStays", "05/04/2020", "", "", kApril5},
-        // A stored text stays as loaded; typing over it cannot make another non-date.
+        // A stored text stays as loaded.
         SettleCase{"LoadedNonDateStays", "ontem", nullptr, "ontem", kFirstOf2019},
-        SettleCase{"TypedOverLoadedNonDateGoesBack", "ontem", "amanha", "ontem", kFirstOf2019}),
+        SettleCase{"TypedOverLoadedNonDateKept", "ontem", "0504", "05/04/", kFirstOf2019}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(DateEditTest, EnterSettlesTheTextWithoutLeaving) {
-    TypeOver(QStringLiteral("5/4/2020"));
+TEST_F(DateEditTest, OnlyATypedNonDateIsReported) {
+    date->setText(QStringLiteral("ontem"));  // a load: the registry's text, not typed here
+    EXPECT_FALSE(date->typedNonDate());
+    TypeOver(QStringLiteral("0504"));
+    EXPECT_TRUE(date->typedNonDate());
+    TypeOver(QStringLiteral("05042020"));
+    EXPECT_FALSE(date->typedNonDate());
+    // A pasted short form is no date, as in the birth date: the year could be any century.
+    date->lineEdit()->selectAll();
+    QApplication::clipboard()->setText(QStringLiteral("5/4/20"));
+    QTest::keyClick(date->lineEdit(), Qt::Key_V, Qt::ControlModifier);
+    ASSERT_EQ(date->text(), QStringLiteral("5/4/20"));
+    EXPECT_TRUE(date->typedNonDate());
+    TypeOver(QString());
+    EXPECT_FALSE(date->typedNonDate());
+}
+
+TEST_F(DateEditTest, BackspaceAfterASlashPutsItBack) {
+    TypeOver(QStringLiteral("0504"));
+    ASSERT_EQ(date->text(), QStringLiteral("05/04/"));
+    QTest::keyClick(date->lineEdit(), Qt::Key_Backspace);
+    EXPECT_EQ(date->text(), QStringLiteral("05/04/"));  // as in the birth date
+}
+
+TEST_F(DateEditTest, EnterSettlesAPastedTextWithoutLeaving) {
+    TypeOver(QStringLiteral("0"));
+    date->lineEdit()->selectAll();
+    QApplication::clipboard()->setText(QStringLiteral(" 05/04/2020"));
+    QTest::keyClick(date->lineEdit(), Qt::Key_V, Qt::ControlModifier);
+    ASSERT_EQ(date->text(), QStringLiteral(" 05/04/2020"));
     QTest::keyClick(date->lineEdit(), Qt::Key_Return);
     EXPECT_EQ(date->text(), QStringLiteral("05/04/2020"));
+    EXPECT_EQ(date->date(), kApril5);
     EXPECT_TRUE(date->lineEdit()->hasFocus());
 }
 
@@ -214,24 +249,24 @@ TEST_F(DatesOnAnyDesktop, TypedPickedAndMaskedDatesGoOutAsDayMonthYear) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     ASSERT_TRUE(WaitFor([&] { return pcr->calendar() == nullptr; }));
 
-    // The start of symptoms typed in a short form, left for the next field.
+    // The start of symptoms typed as digits, left for the next field.
     form->TabControl1->setCurrentIndex(4);
     Activate();
     auto* symptoms = w<TDateEdit>("data_ini_sint_grip");
     QTest::mouseClick(symptoms->lineEdit(), Qt::LeftButton);
     symptoms->lineEdit()->selectAll();
-    QTest::keyClicks(symptoms->lineEdit(), QStringLiteral("3/2/21"));
+    QTest::keyClicks(symptoms->lineEdit(), QStringLiteral("03022021"));
     QTest::keyClick(symptoms->lineEdit(), Qt::Key_Tab);
 
-    // The serology date: a non-date typed over a loaded date, and the send
-    // pressed while the field still has the focus.
+    // The serology date: typed over a loaded date, and the send pressed while
+    // the field still has the focus.
     form->TabControl1->setCurrentIndex(2);
     auto* serology = w<TDateEdit>("data_coleta_covid19_sorologia");
-    serology->setText(QStringLiteral("07/04/2020"));
+    serology->setText(QStringLiteral("01/01/2020"));
     Activate();
     QTest::mouseClick(serology->lineEdit(), Qt::LeftButton);
     serology->lineEdit()->selectAll();
-    QTest::keyClicks(serology->lineEdit(), QStringLiteral("ontem"));
+    QTest::keyClicks(serology->lineEdit(), QStringLiteral("07/04/2020"));
 
     PressSend();
     ASSERT_EQ(server.requests().size(), 2u) << modals.messages().join(u'|').toStdString();
@@ -241,6 +276,133 @@ TEST_F(DatesOnAnyDesktop, TypedPickedAndMaskedDatesGoOutAsDayMonthYear) {
     EXPECT_EQ(record["data_coleta_covid19_sorologia"], "07/04/2020");
     EXPECT_EQ(record["data_ini_sint_grip"], "03/02/2021");
     EXPECT_EQ(record["data_inicio_doenca_neuro"], "03/2019");
+}
+
+}  // namespace
+
+namespace {
+
+// ---- the window's date edits, typed and left as a person does ----
+
+struct TypedDateCase {
+    const char* name;
+    const char* control;
+    const char* typed;
+    const char* shown;
+    bool invalid;  // "Data inválida!", focus back, text kept
+};
+
+void PrintTo(const TypedDateCase& c, std::ostream* os) { *os << c.name; }
+
+class WindowDateEdit : public RoadFixture {
+protected:
+    QWindow* Window() const { return form->windowHandle(); }
+
+    // Ready, with the collection dates open to input, the field shown and clicked.
+    TDateEdit* ClickInto(const char* name) {
+        w<QRadioButton>("teste_covid_colhida")->setChecked(true);
+        w<QCheckBox>("teste_covid_sorologia")->setChecked(true);
+        w<QCheckBox>("teste_covid_PCR")->setChecked(true);
+        auto* date = w<TDateEdit>(name);
+        for (int i = 0; i < form->TabControl1->count(); ++i)
+            if (form->TabControl1->widget(i)->isAncestorOf(date)) form->TabControl1->setCurrentIndex(i);
+        Activate();
+        QTest::mouseClick(Window(), Qt::LeftButton, {}, date->lineEdit()->mapTo(form.get(), QPoint(5, 5)));
+        Settle();
+        EXPECT_EQ(Focused(), date->lineEdit());
+        return date;
+    }
+    void TypeThroughWindow(const char* text) {
+        for (const char* c = text; *c; ++c) QTest::keyClick(Window(), *c);
+        Settle();
+    }
+    void ExpectInvalidDateSaid() {
+        ASSERT_TRUE(WaitFor([&] { return !modals.seen().isEmpty(); }));
+        ASSERT_EQ(modals.seen().size(), 1) << modals.messages().join(u'|').toStdString();
+        const ModalSeen& seen = modals.seen().first();
+        EXPECT_EQ(seen.message, QStringLiteral("Data inválida!"));
+        EXPECT_EQ(seen.title, QStringLiteral("Data"));
+        EXPECT_FALSE(seen.btn1Visible);
+        EXPECT_EQ(seen.btn2Text, QStringLiteral("Ok"));
+    }
+};
+
+class TypedDateTest : public WindowDateEdit, public ::testing::WithParamInterface<TypedDateCase> {};
+
+TEST_P(TypedDateTest, TypedAsTheBirthDateAndNeverErasedInSilence) {
+    const TypedDateCase& c = GetParam();
+    StartReady();
+    TDateEdit* date = ClickInto(c.control);
+    TypeThroughWindow(c.typed);
+    EXPECT_EQ(date->text(), QString::fromLatin1(c.shown));  // shown so while typed
+    QTest::keyClick(Window(), Qt::Key_Tab);
+    Settle();
+    EXPECT_EQ(date->text(), QString::fromLatin1(c.shown));
+    if (c.invalid) {
+        ExpectInvalidDateSaid();
+        EXPECT_TRUE(WaitFor([&] { return Focused() == date->lineEdit(); }));
+    } else {
+        EXPECT_TRUE(modals.seen().isEmpty()) << modals.messages().join(u'|').toStdString();
+        EXPECT_EQ(date->date(), QDate(2026, 11, 20));
+        EXPECT_NE(Focused(), date->lineEdit());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Window, TypedDateTest,
+    ::testing::Values(
+        TypedDateCase{"SerologyDigitsAlone", "data_coleta_covid19_sorologia", "20112026", "20/11/2026", false},
+        TypedDateCase{"PcrWithSlashes", "data_coleta_covid19_pcr", "20/11/2026", "20/11/2026", false},
+        TypedDateCase{"SymptomsStartDigitsAlone", "data_ini_sint_grip", "20112026", "20/11/2026", false},
+        TypedDateCase{"SerologyUnfinished", "data_coleta_covid19_sorologia", "2011", "20/11/", true},
+        TypedDateCase{"PcrImpossibleDay", "data_coleta_covid19_pcr", "31022026", "31/02/2026", true},
+        TypedDateCase{"SymptomsStartTwoDigitYear", "data_ini_sint_grip", "201126", "20/11/26", true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(WindowDateEdit, LeftForAnotherTabTheFieldComesBack) {
+    StartReady();
+    TDateEdit* date = ClickInto("data_ini_sint_grip");
+    TypeThroughWindow("2011");
+    QTest::keyClick(Window(), Qt::Key_Tab, Qt::ControlModifier);
+    Settle();
+    ExpectInvalidDateSaid();
+    EXPECT_TRUE(WaitFor([&] { return Focused() == date->lineEdit(); }));
+    EXPECT_EQ(form->TabControl1->currentIndex(), 4);
+    EXPECT_EQ(date->text(), QStringLiteral("20/11/"));
+}
+
+TEST_F(WindowDateEdit, TheCalendarStillPicksOverATypedNonDate) {
+    StartReady();
+    TDateEdit* date = ClickInto("data_coleta_covid19_pcr");
+    TypeThroughWindow("2011");
+    QTest::mouseClick(Window(), Qt::LeftButton, {},
+                      date->calendarButton()->mapTo(form.get(), date->calendarButton()->rect().center()));
+    ASSERT_TRUE(WaitFor([&] { return date->calendar() && date->calendar()->isVisible(); }));
+    EXPECT_TRUE(modals.seen().isEmpty());  // opening the calendar is not leaving the field
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_TRUE(WaitFor([&] { return date->calendar() == nullptr; }));
+    ASSERT_TRUE(date->date().isValid());
+    EXPECT_EQ(date->text(), date->date().toString(QStringLiteral("dd/MM/yyyy")));
+    EXPECT_FALSE(date->typedNonDate());
+}
+
+TEST_F(WindowDateEdit, TheSendStopsAtATypedNonDate) {
+    StartReady();
+    server.onResource("PUT", "JsonString", Reply(201, "{}"));
+    server.onResource("PUT", "Cadastro", Reply(201, "{}"));
+    Identify("SP123", QString::fromLatin1(kCpf));
+    AnswerEverything(*form);
+    TDateEdit* date = ClickInto("data_coleta_covid19_sorologia");
+    date->lineEdit()->selectAll();
+    TypeThroughWindow("2011");
+    // What "Enviar dados" runs; every way a person reaches the button leaves the field first.
+    form->Button1Click();
+    Settle();
+    ExpectInvalidDateSaid();
+    EXPECT_TRUE(server.requests().empty());
+    EXPECT_EQ(form->TabControl1->currentIndex(), 2);
+    EXPECT_EQ(Focused(), date->lineEdit());
+    EXPECT_EQ(date->text(), QStringLiteral("20/11/"));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // Also the start-up reports: refused credentials and settings that cannot be used.
 #include <QDir>
 #include <QFile>
+#include <QFontMetrics>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -196,7 +197,7 @@ struct SettingsCase {
     const char* name;
     const char* content;  // nullptr: no file
     QFileDevice::Permissions permissions;
-    QStringList mentions;  // besides the file's path
+    QStringList lines;  // whole lines of the message, %1 standing for the file's path
 };
 
 class SettingsProblemTest : public WindowFixture, public ::testing::WithParamInterface<SettingsCase> {};
@@ -212,13 +213,34 @@ TEST_P(SettingsProblemTest, ReportedOnceAtStartUpThenGoesOn) {
         f.close();
         ASSERT_TRUE(f.setPermissions(c.permissions));
     }
-    StartWith(LoadServerSettings(path));
+    // Each line that names the file must be drawn on one line, and the text can be selected.
+    QStringList unwrapped;
+    bool selectable = false;
+    modals.setInspector([&](QWidget* box) {
+        auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+        if (!label) return;
+        selectable = label->textInteractionFlags().testFlag(Qt::TextSelectableByMouse);
+        const QFontMetrics metrics(label->font());
+        for (const QString& line : label->text().split(u'\n'))
+            if (line.contains(path) && metrics.horizontalAdvance(line) <= label->contentsRect().width())
+                unwrapped << line;
+    });
+    const ServerSettings settings = LoadServerSettings(path);
+    StartWith(settings);
     ASSERT_EQ(modals.seen().size(), 1);
     const QString shown = modals.seen()[0].message;
     EXPECT_EQ(modals.seen()[0].kind, QStringLiteral("error"));
-    EXPECT_TRUE(shown.startsWith(QStringLiteral("O arquivo de configurações ") + path)) << shown.toStdString();
-    for (const QString& m : c.mentions) EXPECT_TRUE(shown.contains(m)) << m.toStdString();
+    // The configuration program comes first; Portuguese only (not the check's own English words).
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("Abra o programa “Configurar servidor”"))) << shown.toStdString();
     EXPECT_TRUE(shown.contains(QStringLiteral("VaskarolConfigurar")));
+    EXPECT_FALSE(shown.contains(settings.problem));
+    EXPECT_FALSE(shown.contains(QStringLiteral("settings file")));
+    const QStringList shownLines = shown.split(u'\n');
+    EXPECT_TRUE(shownLines.contains(path)) << shown.toStdString();
+    for (const QString& line : c.lines)
+        EXPECT_TRUE(shownLines.contains(line.arg(path))) << line.toStdString() << " in " << shown.toStdString();
+    EXPECT_TRUE(selectable);
+    EXPECT_EQ(unwrapped.size(), shown.count(path)) << unwrapped.join(u'|').toStdString();
     EXPECT_TRUE(server.requests().empty());
     EXPECT_TRUE(form->Ready());
     EXPECT_FALSE(terminated.has_value());
@@ -229,11 +251,11 @@ const auto kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 INSTANTIATE_TEST_SUITE_P(
     Window, SettingsProblemTest,
     ::testing::Values(
-        SettingsCase{"Missing", nullptr, {}, {"ServerBaseURL", "chmod 600"}},
+        SettingsCase{"Missing", nullptr, {}, {"O arquivo de configurações não existe:"}},
         SettingsCase{"NoServerBaseURL", "[General]\nServerUserName=medico\nServerPassword=x\n", kOwnerOnly,
-                     {"ServerBaseURL", "chmod 600"}},
+                     {"O arquivo de configurações não informa o endereço do servidor (chave ServerBaseURL):"}},
         SettingsCase{"OpenToOthers", "[General]\nServerBaseURL=BASE\nServerUserName=medico\nServerPassword=x\n",
-                     kOwnerOnly | QFileDevice::ReadGroup | QFileDevice::ReadOther, {"chmod 600", "senha"}}),
+                     kOwnerOnly | QFileDevice::ReadGroup | QFileDevice::ReadOther, {"chmod 600 %1"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
