@@ -74,6 +74,12 @@ StoredCase LookUpStored(TRESTSet& rest, const QString& cpf) {
     return stored;
 }
 
+// How the write ended, as the first words of the sentence.
+QString NoAnswer(const ERESTError& failure) {
+    return failure.failure() == TRESTFailure::Cancelled ? QStringLiteral("O envio foi cancelado antes da resposta do servidor")
+                                                        : QStringLiteral("O servidor não respondeu ao envio");
+}
+
 bool SameCase(const TCovid19& stored, const QString& sentJson) {
     return CaseContent(stored) == CaseContent(*JsonToObject<TCovid19>(sentJson));
 }
@@ -86,16 +92,16 @@ int ConfirmUnanswered(TRESTSet& rest, const ERESTError& failure, const QString& 
     const StoredCase stored = LookUpStored(rest, cpf);
     if (!stored.record)
         throw ESendOutcome(
-            QStringLiteral("O servidor não respondeu ao envio, e a consulta para saber se o registro foi gravado "
-                           "também falhou: não se sabe se ele foi gravado. As respostas continuam na tela. Envie "
-                           "de novo mais tarde; um registro que já esteja gravado é reconhecido e não é "
-                           "duplicado."),
+            NoAnswer(failure) +
+                QStringLiteral(", e a consulta para saber se o registro foi gravado também falhou: não se sabe se "
+                               "ele foi gravado. As respostas continuam na tela. Envie de novo mais tarde; um "
+                               "registro que já esteja gravado é reconhecido e não é duplicado."),
             failure.message() + u'\n' + stored.problem);
     const bool sameRecord = update ? id > 0 && stored.record->GetId() == id : stored.found();
     if (sameRecord && SameCase(*stored.record, sentJson)) return update ? 200 : 201;
-    throw ESendOutcome(QStringLiteral("O servidor não respondeu ao envio, e a consulta feita em seguida mostra que "
-                                      "o registro não foi gravado. As respostas continuam na tela; envie de novo "
-                                      "quando quiser."),
+    throw ESendOutcome(NoAnswer(failure) + QStringLiteral(", e a consulta feita em seguida mostra que o registro "
+                                                          "não foi gravado. As respostas continuam na tela; envie "
+                                                          "de novo quando quiser."),
                        failure.message());
 }
 
@@ -103,6 +109,7 @@ int ConfirmUnanswered(TRESTSet& rest, const ERESTError& failure, const QString& 
 // often this very case, stored by a send whose answer was lost.
 int ResolveAlreadyStored(TRESTSet& rest, QString statusLine, const QString& sentJson, const QString& cpf,
                          const QString& crm) {
+    if (statusLine.isEmpty()) statusLine = QStringLiteral("HTTP 409");
     const StoredCase stored = LookUpStored(rest, cpf);
     if (!stored.record)
         throw ESendOutcome(QStringLiteral("O servidor informa que este paciente já tem um registro, mas a consulta "
