@@ -73,7 +73,7 @@ INSTANTIATE_TEST_SUITE_P(
 class ConsentTest : public WindowFixture {
 protected:
     void SetUp() override {
-        server.onResource("GET", "Sistema/1", Reply(200, ScriptedServer::wrap(SistemaJson("1.1.0", false))));
+        server.onResource("GET", "Sistema/1", Reply(200, ScriptedServer::wrap(SistemaJson(VK_VERSION, false))));
         Start();
         modals.clear();
     }
