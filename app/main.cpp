@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "app/program.h"
+#include "vk_version.h"
 
 int main(int argc, char** argv) {
     // Answered before any display is opened, so it works on a machine without one.

@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "server/exchange.h"
+#include "vk_version.h"
 
 QString NormalizeServerAddress(const QString& address) {
     QString base = address.trimmed();

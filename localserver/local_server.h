@@ -5,13 +5,15 @@
 #include <ostream>
 #include <string>
 
+#include "vk_version.h"
+
 struct LocalServerOptions {
     std::string listenAddress = "127.0.0.1";
     int port = 0;  // 0: a free port chosen by the system
     std::string dbPath;
     std::string user = "medico";
     std::string password;  // required; never logged
-    std::string valor = "1.1.0";
+    std::string valor = VK_VERSION;
     bool block = false;
     bool seedDemo = false;
     std::size_t maxBodyBytes = 1024 * 1024;

@@ -13,6 +13,7 @@
 #include "local_server.h"
 #include "options.h"
 #include "registry.h"
+#include "vk_version.h"
 
 namespace {
 

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <fstream>
 
+#include "vk_version.h"
+
 const char* const kUsage =
     "Usage: VaskarolLocalServer [options]\n"
     "       VaskarolLocalServer [--db LOCATION] account add CRM USER   (password on standard input)\n"
@@ -22,7 +24,7 @@ const char* const kUsage =
     "                        (default ${XDG_DATA_HOME:-~/.local/share}/Vaskarol/localserver.sqlite)\n"
     "  --user NAME           administration user for Basic authentication (default medico)\n"
     "  --password-file FILE  file whose first line is that user's password (mode 0600)\n"
-    "  --valor TEXT          program version the configuration record names (default 1.1.0)\n"
+    "  --valor TEXT          program version the configuration record names (default " VK_VERSION ")\n"
     "  --block               the configuration record blocks earlier versions\n"
     "  --seed-demo           add the demonstration physician (CRM 12345-SP) when missing\n"
     "  --format csv|jsonl    export: one row per case with a header, or one JSON record per line\n"

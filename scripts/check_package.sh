@@ -59,8 +59,11 @@ exec 9<>"/dev/tcp/127.0.0.1/$port"
 printf 'GET /datasnap/rest/TwsdmCadastro/Sistema/1 HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Basic %s\r\nConnection: close\r\n\r\n' "$auth" >&9
 reply=$(timeout 30 cat <&9 | tr -d '\r')
 exec 9<&-
+# The server names the package's own version (a Debian revision, if any, set apart).
+version=$(dpkg-deb -f "$deb" Version)
+version=${version%-*}
 case "$reply" in
-  "HTTP/1.1 200"*'"valor":"1.1.0"'*) echo "Sistema/1 answered" ;;
+  "HTTP/1.1 200"*"\"valor\":\"$version\""*) echo "Sistema/1 answered" ;;
   *) echo "unexpected answer to Sistema/1:" >&2; echo "$reply" >&2; exit 1 ;;
 esac
 

@@ -273,6 +273,8 @@ CurlResult CurlTransfer::perform() const {
             result.error = errorBuffer[0] ? QByteArray(errorBuffer) : QByteArray(curl_easy_strerror(rc));
         }
         while (result.error.endsWith('\n')) result.error.chop(1);
+        long sent = 0;
+        result.requestSent = curl_easy_getinfo(h, CURLINFO_REQUEST_SIZE, &sent) == CURLE_OK && sent > 0;
         return result;
     }
 

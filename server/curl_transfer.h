@@ -14,6 +14,8 @@ struct CurlResult {
     bool ok = false;
     QByteArray error;       // the transport's description when !ok
     TRESTFailure failure = TRESTFailure::None;
+    // Some of the request reached the server: a write may have been taken though no answer came.
+    bool requestSent = false;
     int status = 0;
     QByteArray statusLine;  // of the last reply, after redirects
     QByteArray contentType;

@@ -48,8 +48,8 @@ std::unique_ptr<TCovid19> TRESTSet::GetMedico(const QString& aCRM) {
     return JsonToObject<TCovid19>(Lookup(Base() + QStringLiteral("/Medico/") + EncodePathSegment(aCRM), TRESTActivity::PhysicianLookup));
 }
 
-std::unique_ptr<TCovid19> TRESTSet::GetCadastro(const QString& aCPF) {
-    return JsonToObject<TCovid19>(Lookup(Base() + QStringLiteral("/Cadastro/") + EncodePathSegment(aCPF), TRESTActivity::PatientLookup));
+std::unique_ptr<TCovid19> TRESTSet::GetCadastro(const QString& aCPF, TRESTActivity activity) {
+    return JsonToObject<TCovid19>(Lookup(Base() + QStringLiteral("/Cadastro/") + EncodePathSegment(aCPF), activity));
 }
 
 void TRESTSet::PutJsonString(const QString& envelopeJson) {

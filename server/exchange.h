@@ -27,7 +27,8 @@ public:
 
     std::unique_ptr<TCovid19Sistema> GetSistema();                  // GET Sistema/1
     std::unique_ptr<TCovid19> GetMedico(const QString& aCRM);       // GET Medico/{crm}
-    std::unique_ptr<TCovid19> GetCadastro(const QString& aCPF);     // GET Cadastro/{cpf}
+    // GET Cadastro/{cpf}; `activity` tells the waiter whether a load or a send is being checked.
+    std::unique_ptr<TCovid19> GetCadastro(const QString& aCPF, TRESTActivity activity = TRESTActivity::PatientLookup);
     void PutJsonString(const QString& envelopeJson);                // PUT JsonString
     int PutCadastro(const QString& recordJson);                     // PUT Cadastro, the status
     int PostCadastro(const QString& id, const QString& recordJson); // POST Cadastro/{id}, the status

@@ -159,14 +159,14 @@ void TRESTRequest::Execute() {
         Client->Waiter->Run(Activity, [&t, &r] { r = t.perform(); }, [&cancelled] { cancelled = true; });
     else
         r = t.perform();
-    if (!r.ok) throw ERESTError(QStringLiteral("REST request failed: ") + QString::fromUtf8(r.error), r.failure);
+    if (!r.ok) throw ERESTError(QStringLiteral("REST request failed: ") + QString::fromUtf8(r.error), r.failure, r.requestSent);
 
     Response->StatusCode = r.status;
     Response->StatusText = QString::fromLatin1(r.statusLine);
     Response->ContentType = QString::fromLatin1(r.contentType);
     Response->Headers = r.headers;
     Response->Content = decodeBody(r.body, r.contentType, Client->FallbackCharsetEncoding);
-    if (Client->RaiseExceptionOn500 && r.status >= 500) throw ERESTError(Response->StatusText, TRESTFailure::ServerError);
+    if (Client->RaiseExceptionOn500 && r.status >= 500) throw ERESTError(Response->StatusText, TRESTFailure::ServerError, true);
 }
 
 QString ERESTError::advice() const {

@@ -28,16 +28,19 @@ enum class TRESTFailure {
 // Portuguese what happened and what to do.
 class ERESTError : public EVaskarolError {
 public:
-    explicit ERESTError(const QString& message, TRESTFailure failure = TRESTFailure::Other)
-        : EVaskarolError(message), m_failure(failure) {}
+    explicit ERESTError(const QString& message, TRESTFailure failure = TRESTFailure::Other, bool requestSent = false)
+        : EVaskarolError(message), m_failure(failure), m_requestSent(requestSent) {}
     TRESTFailure failure() const { return m_failure; }
+    // The request, or some of it, went out before the failure: the server may have acted on it.
+    bool requestSent() const { return m_requestSent; }
     QString advice() const override;
 
 private:
     TRESTFailure m_failure;
+    bool m_requestSent;
 };
 
-enum class TRESTActivity { VersionCheck, PhysicianLookup, PatientLookup, Sending };
+enum class TRESTActivity { VersionCheck, PhysicianLookup, PatientLookup, Sending, SendCheck };
 
 // How a caller waits for a request. Run() returns once `transfer` (blocking; it touches
 // only its own data, so it may run on another thread) has ended; while it waits it may

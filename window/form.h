@@ -13,6 +13,8 @@
 #include "window/binding.h"
 #include "window/wait.h"
 
+#include "vk_version.h"
+
 class QTabWidget;
 class QLineEdit;
 class QKeyEvent;
@@ -43,7 +45,7 @@ public:
     explicit TForm_KLV_Covid19(const ServerSettings& settings, QWidget* parent = nullptr);
     ~TForm_KLV_Covid19() override;
 
-    static constexpr const char* Versao = "1.1.0";
+    static constexpr const char* Versao = VK_VERSION;
 
     // Null at every moment the user can act.
     std::unique_ptr<TCovid19> Paciente;

@@ -28,6 +28,107 @@ QString OrEmpty(F lookup) {
     }
 }
 
+// A send that ended without the case stored, or without knowing whether it was: the
+// sentence for the physician above the technical lines; every answer stays on screen.
+class ESendOutcome : public EVaskarolError {
+public:
+    ESendOutcome(const QString& advice, const QString& message) : EVaskarolError(message), m_advice(advice) {}
+    QString advice() const override { return m_advice; }
+
+private:
+    QString m_advice;
+};
+
+// The write may have been taken though no answer says so: the request went out and
+// the answer was lost. A gateway's 502 or 504 is the registry's answer lost on the way.
+bool AnswerLost(const ERESTError& e, int status) {
+    if (e.failure() == TRESTFailure::ServerError) return status == 502 || status == 504;
+    return e.requestSent();
+}
+
+// What a case says, without what the registry or the moment decides: its number and
+// the time of the change (a send repeated later carries a new time).
+QString CaseContent(TCovid19 record) {
+    record.SetId(0);
+    record.SetData_alteracao(0);
+    return ObjectToJsonString(record);
+}
+
+// The registry's record under the sent case's CPF, or the technical line of why it
+// could not be read.
+struct StoredCase {
+    std::unique_ptr<TCovid19> record;  // null: the lookup failed
+    QString problem;
+    bool found() const { return record && record->GetId() > 0; }
+};
+
+StoredCase LookUpStored(TRESTSet& rest, const QString& cpf) {
+    StoredCase stored;
+    try {
+        stored.record = rest.GetCadastro(cpf, TRESTActivity::SendCheck);
+    } catch (const EVaskarolError& e) {
+        stored.problem = e.message();
+    } catch (const std::exception& e) {
+        stored.problem = QString::fromUtf8(e.what());
+    }
+    return stored;
+}
+
+// How the write ended, as the first words of the sentence.
+QString NoAnswer(const ERESTError& failure) {
+    return failure.failure() == TRESTFailure::Cancelled ? QStringLiteral("O envio foi cancelado antes da resposta do servidor")
+                                                        : QStringLiteral("O servidor não respondeu ao envio");
+}
+
+bool SameCase(const TCovid19& stored, const QString& sentJson) {
+    return CaseContent(stored) == CaseContent(*JsonToObject<TCovid19>(sentJson));
+}
+
+// The record request got no answer: the registry is asked whether it now holds the
+// case. Returns the status a stored case would have been answered with; otherwise
+// raises what the physician must know.
+int ConfirmUnanswered(TRESTSet& rest, const ERESTError& failure, const QString& sentJson, const QString& cpf,
+                      bool update, int id) {
+    const StoredCase stored = LookUpStored(rest, cpf);
+    if (!stored.record)
+        throw ESendOutcome(
+            NoAnswer(failure) +
+                QStringLiteral(", e a consulta para saber se o registro foi gravado também falhou: não se sabe se "
+                               "ele foi gravado. As respostas continuam na tela. Envie de novo mais tarde; um "
+                               "registro que já esteja gravado é reconhecido e não é duplicado."),
+            failure.message() + u'\n' + stored.problem);
+    const bool sameRecord = update ? id > 0 && stored.record->GetId() == id : stored.found();
+    if (sameRecord && SameCase(*stored.record, sentJson)) return update ? 200 : 201;
+    throw ESendOutcome(NoAnswer(failure) + QStringLiteral(", e a consulta feita em seguida mostra que o registro "
+                                                          "não foi gravado. As respostas continuam na tela; envie "
+                                                          "de novo quando quiser."),
+                       failure.message());
+}
+
+// A new case refused because the registry already holds one under its CPF: most
+// often this very case, stored by a send whose answer was lost.
+int ResolveAlreadyStored(TRESTSet& rest, QString statusLine, const QString& sentJson, const QString& cpf,
+                         const QString& crm) {
+    if (statusLine.isEmpty()) statusLine = QStringLiteral("HTTP 409");
+    const StoredCase stored = LookUpStored(rest, cpf);
+    if (!stored.record)
+        throw ESendOutcome(QStringLiteral("O servidor informa que este paciente já tem um registro, mas a consulta "
+                                          "para conferi-lo falhou. As respostas continuam na tela; tente de novo "
+                                          "mais tarde."),
+                           statusLine + u'\n' + stored.problem);
+    if (!stored.found()) throw ERESTError(statusLine, TRESTFailure::Refused);
+    if (UpperAsciiLetters(stored.record->GetCRM()) != UpperAsciiLetters(crm))
+        throw ESendOutcome(QStringLiteral("Esse paciente já foi cadastrado por outro médico. Nada foi gravado; as "
+                                          "respostas continuam na tela."),
+                           statusLine);
+    if (SameCase(*stored.record, sentJson)) return 201;
+    throw ESendOutcome(QStringLiteral("Este paciente já tem um registro gravado por você, diferente do que está na "
+                                      "tela, e ele não foi alterado. Para alterá-lo, carregue-o pelo CPF (\"Cancelar\" "
+                                      "e o CPF de novo), o que põe as respostas gravadas no lugar das da tela; depois "
+                                      "faça as mudanças e envie. Até lá as respostas continuam na tela."),
+                       statusLine);
+}
+
 }  // namespace
 
 bool TForm_KLV_Covid19::ValidaDados() {
@@ -85,7 +186,18 @@ void TForm_KLV_Covid19::Button1Click() {
     }
 
     uiConsentimento->Memo1->setPlainText(recordJson);
-    const int status = idText.isEmpty() ? REST.PutCadastro(recordJson) : REST.PostCadastro(idText, recordJson);
+    const bool update = !idText.isEmpty();
+    const QString cpf = Paciente->GetPacienteCpf();
+    int status = 0;
+    try {
+        status = update ? REST.PostCadastro(idText, recordJson) : REST.PutCadastro(recordJson);
+    } catch (const ERESTError& e) {
+        // Never guessed: the registry itself says whether it took the case.
+        if (!AnswerLost(e, REST.RESTResponse1.StatusCode)) throw;
+        status = ConfirmUnanswered(REST, e, recordJson, cpf, update, idIsNumber ? id : 0);
+    }
+    if (status == 409 && !update)
+        status = ResolveAlreadyStored(REST, REST.RESTResponse1.StatusText, recordJson, cpf, Paciente->GetCRM());
     if (status != 200 && status != 201) {
         // A refused record is not a stored one: report it and keep every answer,
         // so the physician can remove the cause and send again.

@@ -114,6 +114,7 @@ QString TRequestWaiter::Text(TRESTActivity activity) {
     case TRESTActivity::PhysicianLookup: return QStringLiteral("Consultando o médico…");
     case TRESTActivity::PatientLookup: return QStringLiteral("Consultando o paciente…");
     case TRESTActivity::Sending: return QStringLiteral("Enviando os dados…");
+    case TRESTActivity::SendCheck: return QStringLiteral("Verificando se o registro foi gravado…");
     }
     return {};
 }

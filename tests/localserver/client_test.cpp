@@ -2,6 +2,7 @@
 #include "records/covid19_sistema.h"
 #include "server/exchange.h"
 #include "server_fixture.h"
+#include "vk_version.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ TEST_F(ThroughClientTest, ThePatientsWholeLife) {
     TRESTSet rest(settings());
 
     auto sistema = rest.GetSistema();
-    EXPECT_EQ(sistema->Valor, QStringLiteral("1.1.0"));
+    EXPECT_EQ(sistema->Valor, QStringLiteral(VK_VERSION));
     EXPECT_FALSE(sistema->BloqueiaVersao);
 
     // The physician is known, whatever the case of his CRM.

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "server_fixture.h"
+#include "vk_version.h"
 
 namespace {
 
@@ -238,7 +239,8 @@ TEST_F(LocalServerTest, ServesTheConfigurationRecordFromOptions) {
     auto res = client()->Get((kResource + "Sistema/1").c_str());
     ASSERT_TRUE(res);
     EXPECT_EQ(res->body,
-              "{\"result\":[[{\"id\":1,\"config\":\"versao\",\"valor\":\"1.1.0\",\"bloqueia_versao_anterior\":false}]]}");
+              std::string("{\"result\":[[{\"id\":1,\"config\":\"versao\",\"valor\":\"") + VK_VERSION +
+                  "\",\"bloqueia_versao_anterior\":false}]]}");
 
     m_server->stop();
     m_options.valor = "2.0.0";

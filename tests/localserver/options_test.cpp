@@ -15,6 +15,7 @@
 #include "localserver/auth.h"
 #include "localserver/database.h"
 #include "localserver/options.h"
+#include "vk_version.h"
 
 namespace {
 
@@ -47,7 +48,7 @@ TEST(CommandLineTest, ReadsEveryOption) {
     auto defaults = parse({});
     EXPECT_EQ(defaults.server.listenAddress, "127.0.0.1");
     EXPECT_EQ(defaults.server.port, 0);
-    EXPECT_EQ(defaults.server.valor, "1.1.0");
+    EXPECT_EQ(defaults.server.valor, VK_VERSION);
     EXPECT_FALSE(defaults.server.block);
     EXPECT_TRUE(parse({"--help"}).help);
 }
@@ -247,7 +248,7 @@ TEST_F(ProgramTest, RunsTheOperatorsCommandsOnItsDatabase) {
     const QString account = QStringLiteral("account");
 
     auto version = run({QStringLiteral("--version")});
-    EXPECT_EQ(version.out, "VaskarolLocalServer 1.1.0\n");
+    EXPECT_EQ(version.out, std::string("VaskarolLocalServer ") + VK_VERSION + "\n");
     EXPECT_EQ(run({account, add, QStringLiteral("777-RJ"), QStringLiteral("ana")}, "senha-da-ana\n").code, 0);
     EXPECT_EQ(run({account, add, QStringLiteral("123-SP"), QStringLiteral("beto")}, "senha-do-beto\n").code, 0);
     auto taken = run({account, add, QStringLiteral("123-SP"), QStringLiteral("ana")}, "outra\n");

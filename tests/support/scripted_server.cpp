@@ -87,6 +87,7 @@ void ScriptedServer::Impl::handle(const httplib::Request& req, httplib::Response
             reply = s.replies[std::min(s.next, s.replies.size() - 1)];
             if (s.next < s.replies.size()) ++s.next;
         }
+        if (reply.makeBody) reply.body = reply.makeBody(log);
         if (reply.delayMs > 0)
             stopped.wait_for(lock, std::chrono::milliseconds(reply.delayMs), [this] { return stopping; });
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -31,6 +32,9 @@ struct ScriptedReply {
     // Content-Length declared up front; cut short when the client goes away.
     long long fillerBytes = 0;
     bool declareLength = false;
+    // Set: the body is made when the request comes, from every request logged so far
+    // (this one last), as a registry answers with what an earlier write stored.
+    std::function<std::string(const std::vector<LoggedRequest>& log)> makeBody;
 };
 
 class ScriptedServer {

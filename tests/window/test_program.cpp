@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include "tests/support/scripted_server.h"
+#include "vk_version.h"
 
 namespace {
 
@@ -52,7 +53,7 @@ protected:
 };
 
 TEST_F(ProgramTest, MatchingButBlockedVersionEndsWithStatusZero) {
-    Serve("1.1.0", true);
+    Serve(VK_VERSION, true);
     process.start(ProgramPath(), {});
     ASSERT_TRUE(process.waitForFinished(30000)) << process.readAllStandardError().toStdString();
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
@@ -69,7 +70,7 @@ TEST_F(ProgramTest, VersionIsAnsweredWithoutADisplayOrTheServer) {
     process.start(ProgramPath(), {QStringLiteral("--version")});
     ASSERT_TRUE(process.waitForFinished(30000));
     EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
-    EXPECT_EQ(process.readAllStandardOutput(), QByteArray("VaskarolCovid19 1.1.0\n"));
+    EXPECT_EQ(process.readAllStandardOutput(), QByteArray("VaskarolCovid19 " VK_VERSION "\n"));
     EXPECT_TRUE(server.requests().empty());
 }
 

@@ -258,18 +258,24 @@ TEST_F(RoadFixture, RefusedRecordCanBeSentAgainOnceTheCauseIsGone) {
     server.onResource("PUT", "JsonString", Reply(201, "{}"));
     server.onResource("PUT", "Cadastro", Reply(409, "{}"));
     server.onResource("PUT", "Cadastro", Reply(201, "{}"));
+    // Asked after the 409: the record that held the CPF is gone.
+    server.onResource("GET", std::string("Cadastro/") + kCpf,
+                      Reply(200, ScriptedServer::wrap(ObjectToJsonString(TCovid19{}).toStdString())));
     Identify("SP123", QString::fromLatin1(kCpf));
     w<QLineEdit>("nome_paciente")->setText("Maria");
 
     PressSend();
     ASSERT_EQ(Errors().size(), 1u);
+    EXPECT_TRUE(Errors()[0].message.startsWith(QStringLiteral("O servidor recusou o registro e nada foi gravado.")))
+        << Errors()[0].message.toStdString();
     EXPECT_EQ(w<QLineEdit>("nome_paciente")->text(), QStringLiteral("Maria"));
     PressSend();
     EXPECT_EQ(Errors().size(), 1u);
     EXPECT_EQ(modals.messages().last(), kIncluido);
-    ASSERT_EQ(server.requests().size(), 4u);
-    EXPECT_EQ(server.requests()[3].body, Memo1()->toPlainText().toStdString());
-    EXPECT_EQ(ParseOrdered(server.requests()[3].body)["paciente"], "Maria");
+    ASSERT_EQ(server.requests().size(), 5u);
+    EXPECT_EQ(server.requests()[2].method + " " + server.requests()[2].target, "GET " + Resource("Cadastro/") + kCpf);
+    EXPECT_EQ(server.requests()[4].body, Memo1()->toPlainText().toStdString());
+    EXPECT_EQ(ParseOrdered(server.requests()[4].body)["paciente"], "Maria");
     ExpectReadyForTheNextPatient(QStringLiteral("SP123"));
 }
 

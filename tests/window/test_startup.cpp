@@ -27,7 +27,7 @@ TEST_P(StartupTest, VersionCheckOutcome) {
         Start();
         ASSERT_EQ(Targets(), std::vector<std::string>{"GET " + Resource("Sistema/1")});
     }
-    EXPECT_EQ(w<QLabel>("lblVersao")->text(), QStringLiteral("Versão: 1.1.0"));
+    EXPECT_EQ(w<QLabel>("lblVersao")->text(), QStringLiteral("Versão: ") + QStringLiteral(VK_VERSION));
     QStringList expected;
     if (c.outdatedMessage) expected << kOutdated;
     EXPECT_EQ(modals.messages(), expected);
@@ -56,12 +56,12 @@ TEST_P(StartupTest, VersionCheckOutcome) {
 INSTANTIATE_TEST_SUITE_P(
     Window, StartupTest,
     ::testing::Values(
-        StartupCase{"Matches", 200, ScriptedServer::wrap(SistemaJson("1.1.0", false)), false, false},
+        StartupCase{"Matches", 200, ScriptedServer::wrap(SistemaJson(VK_VERSION, false)), false, false},
         StartupCase{"DiffersNotBlocked", 200, ScriptedServer::wrap(SistemaJson("1.0.9", false)), true, false},
-        StartupCase{"TrailingBlankDiffers", 200, ScriptedServer::wrap(SistemaJson("1.1.0 ", false)), true, false},
+        StartupCase{"TrailingBlankDiffers", 200, ScriptedServer::wrap(SistemaJson(VK_VERSION " ", false)), true, false},
         StartupCase{"ShorterDiffers", 200, ScriptedServer::wrap(SistemaJson("1.1", false)), true, false},
         StartupCase{"DiffersBlocked", 200, ScriptedServer::wrap(SistemaJson("1.0.9", true)), true, true},
-        StartupCase{"MatchesBlocked", 200, ScriptedServer::wrap(SistemaJson("1.1.0", true)), false, true},
+        StartupCase{"MatchesBlocked", 200, ScriptedServer::wrap(SistemaJson(VK_VERSION, true)), false, true},
         StartupCase{"Unreachable", 0, "", false, false},
         StartupCase{"ServerError503", 503, "{\"valor\":\"0\"}", false, false},
         StartupCase{"ClientErrorJsonObject", 404, "{\"error\":\"not here\"}", true, false},
@@ -73,7 +73,7 @@ INSTANTIATE_TEST_SUITE_P(
 class ConsentTest : public WindowFixture {
 protected:
     void SetUp() override {
-        server.onResource("GET", "Sistema/1", Reply(200, ScriptedServer::wrap(SistemaJson("1.1.0", false))));
+        server.onResource("GET", "Sistema/1", Reply(200, ScriptedServer::wrap(SistemaJson(VK_VERSION, false))));
         Start();
         modals.clear();
     }

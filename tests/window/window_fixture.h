@@ -63,7 +63,7 @@ protected:
 
     // A started window with the version accepted and the consent given.
     void StartReady() {
-        server.onResource("GET", "Sistema/1", Reply(200, ScriptedServer::wrap(SistemaJson("1.1.0", false))));
+        server.onResource("GET", "Sistema/1", Reply(200, ScriptedServer::wrap(SistemaJson(VK_VERSION, false))));
         Start();
         w<QCheckBox>("termo_aceite")->setChecked(true);
         modals.clear();
