@@ -97,7 +97,7 @@ public:
             if (!box || !box->isVisible()) return;
             asked.append(box->text());
             for (QAbstractButton* b : box->buttons())
-                if (b->text() == m_button) return b->click();
+                if (b->text() == m_button) return ClickAsAPerson(b);
             ADD_FAILURE() << "no button " << m_button.toStdString();
             box->close();
         });

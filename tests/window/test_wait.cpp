@@ -78,10 +78,21 @@ W* FirstShown(QTabWidget* tabs) {
     return nullptr;
 }
 
-class WaitTest : public RoadFixture {};
+// Presses "Enviar dados" on its tab through the window system.
+class RealInputRoadFixture : public RoadFixture {
+protected:
+    void PressSendAsAPerson() {
+        Activate();
+        form->TabControl1->setCurrentIndex(6);
+        Settle();
+        ClickAsAPerson(w<QPushButton>("Button1"));
+    }
+};
+
+class WaitTest : public RealInputRoadFixture {};
 
 // Each wait is ended by each way a person cancels, through the window system.
-class CancelWaitTest : public RoadFixture, public ::testing::WithParamInterface<PressBy> {
+class CancelWaitTest : public RealInputRoadFixture, public ::testing::WithParamInterface<PressBy> {
 protected:
     // Space and Enter act on the focused button: the keys must have gone to "Cancelar".
     void ExpectKeysReachedCancel(const WaitWatcher& watcher) {
@@ -107,7 +118,7 @@ TEST_P(CancelWaitTest, SendKeepsEveryAnswerAndTheNextSendWorks) {
         if (auto* field = FirstShown<QLineEdit>(form->TabControl1)) TypeAsAPerson(field, QStringLiteral("XYZ"));
         ClickAsAPerson(w<QPushButton>("Button1"));
     };
-    PressSend();
+    PressSendAsAPerson();
     Settle();
     ExpectKeysReachedCancel(watcher);
 
@@ -124,7 +135,7 @@ TEST_P(CancelWaitTest, SendKeepsEveryAnswerAndTheNextSendWorks) {
 
     modals.clear();
     server.clearLog();
-    PressSend();
+    PressSendAsAPerson();
     EXPECT_EQ(Targets(), (std::vector<std::string>{"PUT " + Resource("JsonString"), "PUT " + Resource("Cadastro")}));
     EXPECT_EQ(modals.messages(), QStringList{QStringLiteral("Registro incluído com sucesso!")});
     ExpectReadyForTheNextPatient(QStringLiteral("SP123"));
@@ -139,8 +150,8 @@ TEST_P(CancelWaitTest, LookupShowsTheErrorAndKeepsThePatientChosen) {
     form->TabControl1->setCurrentIndex(1);
     Settle();
     auto* cpf = w<QLineEdit>("paciente_cpf");
-    cpf->setText(QString::fromLatin1(kCpf));
-    LeaveByClicking(cpf, w<QLineEdit>("nome_paciente"));
+    TypeAsAPerson(cpf, QString::fromLatin1(kCpf));
+    ClickAsAPerson(w<QLineEdit>("nome_paciente"));
     ASSERT_TRUE(WaitFor([&] { return !Errors().empty(); }));
     ExpectKeysReachedCancel(watcher);
     EXPECT_EQ(watcher.texts, QStringList{QStringLiteral("Consultando o paciente…")});
@@ -201,7 +212,7 @@ TEST_F(WaitTest, InputBeforeTheWaitWindowReachesNothing) {
         closed = form->windowHandle()->close();
     });
     during.start(5);
-    PressSend();
+    PressSendAsAPerson();
     Settle();
 
     ASSERT_TRUE(acted);
@@ -224,9 +235,8 @@ TEST_F(WaitTest, SlowLookupKeepsTheDeferredFocusAndTheExitRules) {
     form->TabControl1->setCurrentIndex(1);
     Settle();
     auto* crm = w<QLineEdit>("crm");
-    crm->setFocus(Qt::MouseFocusReason);
-    QTest::keyClicks(crm, "sp123");
-    LeaveByClicking(crm, w<QLineEdit>("nome_paciente"));
+    TypeAsAPerson(crm, QStringLiteral("sp123"));
+    ClickAsAPerson(w<QLineEdit>("nome_paciente"));
 
     ASSERT_TRUE(WaitFor([&] { return Focused() == w<QLineEdit>("paciente_cpf"); }));
     EXPECT_EQ(watcher.texts, QStringList{QStringLiteral("Consultando o médico…")});
