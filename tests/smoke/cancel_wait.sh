@@ -2,7 +2,8 @@
 # Real X input on the built program: under a virtual display of its own, the
 # program starts against a server that accepts connections and never answers;
 # the wait window's "Cancelar" is clicked with the mouse, and the program must go
-# on at once (long before the client's 30 s time-outs) and take the next click.
+# on at once (long before the client's 30 s time-outs): the consent gate answers
+# a click on a tab, the consent is given with a click, and the program closes.
 # Usage: cancel_wait.sh PATH/TO/VaskarolCovid19
 # Exits 0 when all went as it should, 77 (skipped) without an Xvfb binary, 1 otherwise.
 set -euo pipefail
@@ -97,7 +98,8 @@ program_pid=$!
 pids+=("$program_pid")
 exec 4>"$work/stdin"
 
-visible() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1; }
+# The first shown window whose title matches; nothing when there is none.
+visible() { { xdotool search --onlyvisible --name "$1" 2>/dev/null || true; } | head -n 1; }
 shown() { [[ -n $(visible "$1") ]]; }
 not_shown() { [[ -z $(visible "$1") ]]; }
 
@@ -120,8 +122,14 @@ main_window=$(visible '^Vaskarol KLV COVID-19$')
 xdotool mousemove --window "$main_window" 180 16 click 1
 wait_for 10 shown '^Termo de aceite$' || fail "a click on \"Identificação\" brought no consent message"
 message=$(visible '^Termo de aceite$')
-xdotool windowfocus --sync "$message" key Return
+timeout 10 xdotool windowfocus --sync "$message" || fail "the consent message did not take the focus"
+xdotool key Return
 wait_for 10 not_shown '^Termo de aceite$' || fail "the consent message did not close on Enter"
+
+# Consent given with a click on "Concordo e aceito.", the same tab opens without the message.
+xdotool mousemove --window "$main_window" 60 482 click 1
+xdotool mousemove --window "$main_window" 180 16 click 1
+if wait_for 3 shown '^Termo de aceite$'; then fail "the consent message came up although consent was given"; fi
 
 # Closed as the close box closes it; it must end, and well.
 exec 4>&-
