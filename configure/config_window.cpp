@@ -1,6 +1,5 @@
 #include "config_window.h"
 
-#include <QApplication>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileInfo>
