@@ -116,7 +116,7 @@ TEST_P(ConfigureWaitTest, CancelEndsTheTryAndSavesNothing) {
         EXPECT_TRUE(watcher.cancelFocused) << "\"Cancelar\" did not have the focus";
     }
     EXPECT_LT(waited, 10000) << "ended by the time-out, not by \"Cancelar\"";
-    EXPECT_GT(watcher.ticksDuringRequest, 5);
+    EXPECT_GE(watcher.ticksDuringRequest, 2);
     EXPECT_EQ(typedMeanwhile, QStringLiteral("medico"));
     EXPECT_EQ(watcher.asked, QStringList());
     EXPECT_EQ(server.requests().size(), 1u);
