@@ -10,7 +10,7 @@
 
 #include "records/json.h"
 #include "server/exchange.h"
-#include "window/wait.h"
+#include "wait/wait.h"
 
 namespace {
 

@@ -1,6 +1,5 @@
 #include "config_window.h"
 
-#include <QApplication>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileInfo>
@@ -14,21 +13,11 @@
 #include "server/settings.h"
 #include "settings_writer.h"
 
-namespace {
-
-// The busy cursor while the server is asked; the request blocks this thread
-// for at most the client's time-outs.
-struct BusyCursor {
-    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
-};
-
-}  // namespace
-
 ServerConfigWindow::ServerConfigWindow(const QString& settingsPath, QWidget* parent)
     : QDialog(parent), m_settingsPath(settingsPath) {
     setWindowTitle(QStringLiteral("Configurar servidor"));
     setObjectName(QStringLiteral("ServerConfigWindow"));
+    Waiter.what = QStringLiteral("Consultando o servidor…");
 
     auto* intro = new QLabel(QStringLiteral(
         "Informe o endereço do servidor do registro, o seu usuário e a sua senha. "
@@ -101,15 +90,7 @@ void ServerConfigWindow::Show(const QString& message, const QString& technical, 
 
 TrialResult ServerConfigWindow::Testar() {
     Show(QStringLiteral("Consultando o servidor…"), {}, true);
-    setEnabled(false);
-    // Drawn before the request blocks, so the physician sees that it waits.
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    TrialResult r;
-    {
-        BusyCursor busy;
-        r = TryServer(endereco->text(), usuario->text(), senha->text(), timeoutMs);
-    }
-    setEnabled(true);
+    const TrialResult r = TryServer(endereco->text(), usuario->text(), senha->text(), timeoutMs, &Waiter);
     Show(r.message, r.technical, r.outcome == TrialOutcome::Accepted);
     return r;
 }
@@ -133,6 +114,10 @@ bool ServerConfigWindow::Salvar() {
     }
     const TrialResult r = Testar();
     if (r.outcome == TrialOutcome::BadAddress) return false;
+    if (r.outcome == TrialOutcome::Cancelled) {
+        Show(r.message + QStringLiteral(" Nada foi gravado."), r.technical, false);
+        return false;
+    }
     if (r.outcome != TrialOutcome::Accepted && !ConfirmSaveUnconfirmed(r)) return false;
 
     const QString error = WriteServerSettings(m_settingsPath, NormalizeServerAddress(endereco->text()),

@@ -3,6 +3,7 @@
 #include <QDialog>
 
 #include "server_trial.h"
+#include "wait/wait.h"
 
 class QLabel;
 class QLineEdit;
@@ -27,6 +28,9 @@ public:
 
     // Shortened only by tests.
     int timeoutMs = 30000;
+    // The server is asked on a worker thread: the window keeps drawing, takes no
+    // input, and past a moment shows the wait window with "Cancelar".
+    TRequestWaiter Waiter{this};
 
     // Both return what they did, as the labels show it.
     TrialResult Testar();

@@ -41,7 +41,8 @@ TrialResult FromStatus(const TRESTResponse& response, const TCovid19Sistema* sis
 
 }  // namespace
 
-TrialResult TryServer(const QString& address, const QString& user, const QString& password, int timeoutMs) {
+TrialResult TryServer(const QString& address, const QString& user, const QString& password, int timeoutMs,
+                      TRESTWaiter* waiter) {
     const QString base = NormalizeServerAddress(address);
     const QUrl url(base, QUrl::StrictMode);
     if (!url.isValid() || url.host().isEmpty() ||
@@ -57,10 +58,14 @@ TrialResult TryServer(const QString& address, const QString& user, const QString
     TRESTSet rest(settings);
     rest.connectTimeoutMs = timeoutMs;
     rest.replyTimeoutMs = timeoutMs;
+    rest.waiter = waiter;
     try {
         const auto sistema = rest.GetSistema();
         return FromStatus(rest.RESTResponse1, sistema.get());
     } catch (const ERESTError& e) {
+        if (e.failure() == TRESTFailure::Cancelled)
+            return Result(TrialOutcome::Cancelled,
+                          QStringLiteral("Teste cancelado antes da resposta do servidor."), e.message());
         if (rest.RESTResponse1.StatusCode >= 500)
             return Result(TrialOutcome::ServerError,
                           QStringLiteral("O servidor respondeu com um erro. Tente mais tarde ou "

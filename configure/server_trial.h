@@ -2,6 +2,8 @@
 
 #include <QString>
 
+class TRESTWaiter;
+
 // What the registry server made of an address, a user name and a password.
 enum class TrialOutcome {
     Accepted,     // answered the configuration record with 2xx
@@ -9,6 +11,7 @@ enum class TrialOutcome {
     NotRegistry,  // answered, but not as the registry does (another status, or not a record)
     ServerError,  // answered 500 or above
     NoAnswer,     // not reached, broken connection, time-out
+    Cancelled,    // "Cancelar" pressed while the server was asked
     BadAddress,   // not an http:// or https:// address; nothing was sent
 };
 
@@ -23,6 +26,7 @@ QString NormalizeServerAddress(const QString& address);
 
 // Asks the server for its configuration record (GET Sistema/1) with these values,
 // through the program's own client, and says what came of it.
-// Blocks until the reply or the client's time-outs; tests may shorten those.
+// Blocks until the reply or the client's time-outs (tests may shorten those); the
+// request waits through `waiter` when given.
 TrialResult TryServer(const QString& address, const QString& user, const QString& password,
-                      int timeoutMs = 30000);
+                      int timeoutMs = 30000, TRESTWaiter* waiter = nullptr);

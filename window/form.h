@@ -11,7 +11,7 @@
 #include "server/exchange.h"
 #include "server/settings.h"
 #include "window/binding.h"
-#include "window/wait.h"
+#include "wait/wait.h"
 
 #include "vk_version.h"
 

@@ -27,6 +27,7 @@
 #include "configure/config_window.h"
 #include "configure/settings_writer.h"
 #include "server/settings.h"
+#include "tests/support/real_input.h"
 
 namespace {
 
@@ -96,7 +97,7 @@ public:
             if (!box || !box->isVisible()) return;
             asked.append(box->text());
             for (QAbstractButton* b : box->buttons())
-                if (b->text() == m_button) return b->click();
+                if (b->text() == m_button) return ClickAsAPerson(b);
             ADD_FAILURE() << "no button " << m_button.toStdString();
             box->close();
         });
@@ -132,9 +133,9 @@ protected:
     }
     static void Fill(ServerConfigWindow& w, const QString& address, const QString& user, const QString& password) {
         for (QLineEdit* e : {w.endereco, w.usuario, w.senha}) e->clear();
-        QTest::keyClicks(w.endereco, address);
-        QTest::keyClicks(w.usuario, user);
-        QTest::keyClicks(w.senha, password);
+        TypeAsAPerson(w.endereco, address);
+        TypeAsAPerson(w.usuario, user);
+        TypeAsAPerson(w.senha, password);
     }
 };
 LocalServerProcess* ConfigureTest::server = nullptr;
@@ -165,7 +166,7 @@ TEST_P(SaveTest, ResultAndFile) {
     auto w = Open();
     Fill(*w, address, kUser, c.password);
     QuestionAnswerer answerer(c.answer);
-    QTest::mouseClick(w->btnSalvar, Qt::LeftButton);
+    ClickAsAPerson(w->btnSalvar);
 
     EXPECT_TRUE(w->lblResultado->text().startsWith(c.result)) << w->lblResultado->text().toStdString();
     EXPECT_TRUE(w->lblDetalhe->text().startsWith(c.technical)) << w->lblDetalhe->text().toStdString();
@@ -211,7 +212,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ConfigureTest, TestButtonAsksTheServerAndWritesNothing) {
     auto w = Open();
     Fill(*w, server->url, kUser, kPassword);
-    QTest::mouseClick(w->btnTestar, Qt::LeftButton);
+    ClickAsAPerson(w->btnTestar);
     EXPECT_EQ(w->lblResultado->text(), QStringLiteral("O servidor respondeu e aceitou o usuário e a senha."));
     EXPECT_FALSE(QFileInfo::exists(SettingsPath()));
     EXPECT_FALSE(QFileInfo::exists(QFileInfo(SettingsPath()).absolutePath()));

@@ -8,8 +8,9 @@
 #include <QTimer>
 
 #include "server/settings.h"
+#include "tests/support/real_input.h"
 #include "tests/window/test_road.h"
-#include "window/wait.h"
+#include "wait/wait.h"
 
 namespace {
 
@@ -17,14 +18,15 @@ namespace {
 // handler that waits), records what it shows, and acts on it once.
 class WaitWatcher : public QObject {
 public:
-    // Runs once, while the wait window is up; then "Cancelar" is pressed if `cancel`.
+    // Runs once, while the wait window is up; then "Cancelar" is pressed as a person would.
     std::function<void()> duringWait;
-    bool cancel = false;
+    std::optional<PressBy> cancel;
 
     QStringList texts;  // what was awaited, per wait window seen
     QString elapsedShown;
     bool mainWindowVisible = false;
     int mainWindowTab = -1;
+    bool cancelFocused = false;  // "Cancelar" had the focus of its window when pressed
 
     explicit WaitWatcher(QWidget* mainWindow) : m_main(mainWindow) {
         connect(&m_timer, &QTimer::timeout, this, [this] { poll(); });
@@ -41,7 +43,9 @@ private:
         mainWindowVisible = m_main->isVisible();
         if (auto* tabs = m_main->findChild<QTabWidget*>(QStringLiteral("TabControl1"))) mainWindowTab = tabs->currentIndex();
         if (duringWait) duringWait();
-        if (cancel) dialog->btnCancelarPedido->click();
+        if (!cancel) return;
+        cancelFocused = dialog->focusWidget() == dialog->btnCancelarPedido;
+        PressAsAPerson(dialog->btnCancelarPedido, *cancel);
     }
     QWidget* m_main;
     QTimer m_timer;
@@ -54,15 +58,52 @@ ScriptedReply NeverAnswers() {
     return r;
 }
 
-ScriptedReply Slow(int ms, std::string body) {
-    ScriptedReply r = Reply(200, std::move(body));
+ScriptedReply Slow(int ms, std::string body, int status = 200) {
+    ScriptedReply r = Reply(status, std::move(body));
     r.delayMs = ms;
     return r;
 }
 
-class WaitTest : public RoadFixture {};
+const auto kEveryWayToCancel =
+    ::testing::Values(PressBy::Click, PressBy::Escape, PressBy::Space, PressBy::Enter);
+const auto kNameOfTheWay = [](const auto& info) { return Name(info.param); };
 
-TEST_F(WaitTest, CancelledSendKeepsEveryAnswerAndTheNextSendWorks) {
+const QString kCancelled = QStringLiteral("REST request failed: Cancelled by the user.");
+
+// The first control of this kind a person can reach on the page shown.
+template <class W>
+W* FirstShown(QTabWidget* tabs) {
+    for (W* found : tabs->currentWidget()->findChildren<W*>())
+        if (found->isVisible() && found->isEnabled()) return found;
+    ADD_FAILURE() << "nothing to click on the page shown";
+    return nullptr;
+}
+
+// Presses "Enviar dados" on its tab through the window system.
+class RealInputRoadFixture : public RoadFixture {
+protected:
+    void PressSendAsAPerson() {
+        Activate();
+        form->TabControl1->setCurrentIndex(6);
+        Settle();
+        ClickAsAPerson(w<QPushButton>("Button1"));
+    }
+};
+
+class WaitTest : public RealInputRoadFixture {};
+
+// Each wait is ended by each way a person cancels, through the window system.
+class CancelWaitTest : public RealInputRoadFixture, public ::testing::WithParamInterface<PressBy> {
+protected:
+    // Space and Enter act on the focused button: the keys must have gone to "Cancelar".
+    void ExpectKeysReachedCancel(const WaitWatcher& watcher) {
+        if (GetParam() == PressBy::Space || GetParam() == PressBy::Enter) {
+            EXPECT_TRUE(watcher.cancelFocused) << "\"Cancelar\" did not have the focus";
+        }
+    }
+};
+
+TEST_P(CancelWaitTest, SendKeepsEveryAnswerAndTheNextSendWorks) {
     StartReady();
     server.onResource("PUT", "JsonString", NeverAnswers());
     server.onResource("PUT", "JsonString", Reply(201, "{}"));
@@ -72,22 +113,22 @@ TEST_F(WaitTest, CancelledSendKeepsEveryAnswerAndTheNextSendWorks) {
     const WindowPicture before = Picture(form.get());
 
     WaitWatcher watcher(form.get());
-    watcher.cancel = true;
+    watcher.cancel = GetParam();
     watcher.duringWait = [&] {
-        // Input during the wait goes nowhere: no typing, no second press of "Enviar dados".
-        QTest::keyClicks(w<QLineEdit>("nome_paciente"), "XYZ");
-        QTest::mouseClick(w<QPushButton>("Button1"), Qt::LeftButton);
+        // Input to the main window during the wait goes nowhere: no typing, no second press of "Enviar dados".
+        if (auto* field = FirstShown<QLineEdit>(form->TabControl1)) TypeAsAPerson(field, QStringLiteral("XYZ"));
+        ClickAsAPerson(w<QPushButton>("Button1"));
     };
-    PressSend();
+    PressSendAsAPerson();
     Settle();
+    ExpectKeysReachedCancel(watcher);
 
     EXPECT_EQ(watcher.texts, QStringList{QStringLiteral("Enviando os dados…")});
     EXPECT_FALSE(watcher.elapsedShown.isEmpty());
     EXPECT_EQ(Targets(), std::vector<std::string>{"PUT " + Resource("JsonString")});
     const std::vector<ModalSeen> errors = Errors();
     ASSERT_EQ(errors.size(), 1u);
-    EXPECT_TRUE(errors[0].message.endsWith(QStringLiteral("\n\nREST request failed: Cancelled by the user.")))
-        << errors[0].message.toStdString();
+    EXPECT_TRUE(errors[0].message.endsWith(QStringLiteral("\n\n") + kCancelled)) << errors[0].message.toStdString();
     EXPECT_TRUE(errors[0].message.startsWith(QStringLiteral("O pedido ao servidor foi cancelado.")));
     EXPECT_EQ(Differences(before, Picture(form.get())), "");
     EXPECT_EQ(form->Paciente, nullptr);
@@ -95,10 +136,94 @@ TEST_F(WaitTest, CancelledSendKeepsEveryAnswerAndTheNextSendWorks) {
 
     modals.clear();
     server.clearLog();
-    PressSend();
+    PressSendAsAPerson();
     EXPECT_EQ(Targets(), (std::vector<std::string>{"PUT " + Resource("JsonString"), "PUT " + Resource("Cadastro")}));
     EXPECT_EQ(modals.messages(), QStringList{QStringLiteral("Registro incluído com sucesso!")});
     ExpectReadyForTheNextPatient(QStringLiteral("SP123"));
+}
+
+TEST_P(CancelWaitTest, LookupShowsTheErrorAndKeepsThePatientChosen) {
+    StartReady();
+    server.onResource("GET", "Cadastro/123.456.789-09", NeverAnswers());
+    WaitWatcher watcher(form.get());
+    watcher.cancel = GetParam();
+    Activate();
+    form->TabControl1->setCurrentIndex(1);
+    Settle();
+    auto* cpf = w<QLineEdit>("paciente_cpf");
+    TypeAsAPerson(cpf, QString::fromLatin1(kCpf));
+    ClickAsAPerson(w<QLineEdit>("nome_paciente"));
+    ASSERT_TRUE(WaitFor([&] { return !Errors().empty(); }));
+    ExpectKeysReachedCancel(watcher);
+    EXPECT_EQ(watcher.texts, QStringList{QStringLiteral("Consultando o paciente…")});
+    EXPECT_TRUE(Errors()[0].message.endsWith(kCancelled)) << Errors()[0].message.toStdString();
+    EXPECT_FALSE(cpf->isEnabled());
+    EXPECT_TRUE(w<QPushButton>("btnCancelar")->isEnabled());
+    EXPECT_EQ(cpf->text(), QString::fromLatin1(kCpf));
+}
+
+TEST_P(CancelWaitTest, VersionCheckDrawsTheConsentTabAndGoesOnSilently) {
+    server.onResource("GET", "Sistema/1", NeverAnswers());
+    form = std::make_unique<TForm_KLV_Covid19>(Settings(server.baseUrl()));
+    WaitWatcher watcher(form.get());
+    watcher.cancel = GetParam();
+    form->Terminate = [this](int status) { terminated = status; };
+    form->show();
+    // Well before the client's own time-out of 30 s.
+    ASSERT_TRUE(WaitFor([&] { return form->Ready(); }, 10000));
+    ExpectKeysReachedCancel(watcher);
+    EXPECT_EQ(watcher.texts, QStringList{QStringLiteral("Verificando a versão…")});
+    EXPECT_TRUE(watcher.mainWindowVisible);
+    EXPECT_EQ(watcher.mainWindowTab, 0);
+    EXPECT_TRUE(modals.seen().isEmpty());
+    EXPECT_FALSE(terminated.has_value());
+    EXPECT_EQ(form->TabControl1->currentIndex(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Window, CancelWaitTest, kEveryWayToCancel, kNameOfTheWay);
+
+// Before the wait window appears, everything a person does to the main window is
+// dropped: clicks (which would also move the focus), keys on the focused
+// "Enviar dados", a change of tab, the window's close.
+TEST_F(WaitTest, InputBeforeTheWaitWindowReachesNothing) {
+    StartReady();
+    server.onResource("PUT", "JsonString", Slow(800, "{}", 500));
+    Identify("SP123", QString::fromLatin1(kCpf));
+    AnswerEverything(*form);
+    const WindowPicture before = Picture(form.get());
+    form->Waiter.showAfterMs = 600000;  // no wait window: the input is the window's alone
+
+    auto* send = w<QPushButton>("Button1");
+    QPointer<QWidget> focusAfterInput;
+    bool closed = true;
+    bool acted = false;
+    QTimer during;
+    QObject::connect(&during, &QTimer::timeout, [&] {
+        if (acted || !IsBusy()) return;
+        acted = true;
+        auto* box = FirstShown<QCheckBox>(form->TabControl1);
+        auto* field = FirstShown<QLineEdit>(form->TabControl1);
+        if (!box || !field) return;
+        ClickAsAPerson(box);
+        TypeAsAPerson(field, QStringLiteral("XYZ"));
+        focusAfterInput = form->focusWidget();
+        for (Qt::Key key : {Qt::Key_Space, Qt::Key_Return}) QTest::keyClick(form->windowHandle(), key);
+        QTabBar* bar = form->TabControl1->tabBar();
+        QTest::mouseClick(form->windowHandle(), Qt::LeftButton, {}, bar->mapTo(form.get(), bar->tabRect(1).center()));
+        closed = form->windowHandle()->close();
+    });
+    during.start(5);
+    PressSendAsAPerson();
+    Settle();
+
+    ASSERT_TRUE(acted);
+    EXPECT_EQ(focusAfterInput, send);
+    EXPECT_FALSE(closed);
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(form->TabControl1->currentIndex(), 6);
+    EXPECT_EQ(Targets(), std::vector<std::string>{"PUT " + Resource("JsonString")});
+    ASSERT_EQ(Errors().size(), 1u);
+    EXPECT_EQ(Differences(before, Picture(form.get())), "");
 }
 
 // The deferred focus of a lookup still lands after its handler, and the focus moves
@@ -111,9 +236,8 @@ TEST_F(WaitTest, SlowLookupKeepsTheDeferredFocusAndTheExitRules) {
     form->TabControl1->setCurrentIndex(1);
     Settle();
     auto* crm = w<QLineEdit>("crm");
-    crm->setFocus(Qt::MouseFocusReason);
-    QTest::keyClicks(crm, "sp123");
-    LeaveByClicking(crm, w<QLineEdit>("nome_paciente"));
+    TypeAsAPerson(crm, QStringLiteral("sp123"));
+    ClickAsAPerson(w<QLineEdit>("nome_paciente"));
 
     ASSERT_TRUE(WaitFor([&] { return Focused() == w<QLineEdit>("paciente_cpf"); }));
     EXPECT_EQ(watcher.texts, QStringList{QStringLiteral("Consultando o médico…")});
@@ -124,42 +248,7 @@ TEST_F(WaitTest, SlowLookupKeepsTheDeferredFocusAndTheExitRules) {
     EXPECT_EQ(form->Paciente, nullptr);
 }
 
-TEST_F(WaitTest, CancelledLookupShowsTheErrorAndKeepsThePatientChosen) {
-    StartReady();
-    server.onResource("GET", "Cadastro/123.456.789-09", NeverAnswers());
-    WaitWatcher watcher(form.get());
-    watcher.cancel = true;
-    Activate();
-    form->TabControl1->setCurrentIndex(1);
-    Settle();
-    auto* cpf = w<QLineEdit>("paciente_cpf");
-    cpf->setText(QString::fromLatin1(kCpf));
-    LeaveByClicking(cpf, w<QLineEdit>("nome_paciente"));
-    ASSERT_TRUE(WaitFor([&] { return !Errors().empty(); }));
-    EXPECT_EQ(watcher.texts, QStringList{QStringLiteral("Consultando o paciente…")});
-    EXPECT_TRUE(Errors()[0].message.endsWith(QStringLiteral("REST request failed: Cancelled by the user.")));
-    EXPECT_FALSE(cpf->isEnabled());
-    EXPECT_TRUE(w<QPushButton>("btnCancelar")->isEnabled());
-    EXPECT_EQ(cpf->text(), QString::fromLatin1(kCpf));
-}
-
 // ---- start-up ----
-
-TEST_F(WaitTest, VersionCheckDrawsTheConsentTabAndCancelGoesOnSilently) {
-    server.onResource("GET", "Sistema/1", NeverAnswers());
-    form = std::make_unique<TForm_KLV_Covid19>(Settings(server.baseUrl()));
-    WaitWatcher watcher(form.get());
-    watcher.cancel = true;
-    form->Terminate = [this](int status) { terminated = status; };
-    form->show();
-    ASSERT_TRUE(WaitFor([&] { return form->Ready(); }));
-    EXPECT_EQ(watcher.texts, QStringList{QStringLiteral("Verificando a versão…")});
-    EXPECT_TRUE(watcher.mainWindowVisible);
-    EXPECT_EQ(watcher.mainWindowTab, 0);
-    EXPECT_TRUE(modals.seen().isEmpty());
-    EXPECT_FALSE(terminated.has_value());
-    EXPECT_EQ(form->TabControl1->currentIndex(), 0);
-}
 
 struct AuthCase {
     const char* name;

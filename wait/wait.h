@@ -38,6 +38,8 @@ public:
              const std::function<void()>& cancel) override;
 
     int showAfterMs = 500;
+    // When set, what every wait window says in place of the activity's own words.
+    QString what;
 
     static QString Text(TRESTActivity activity);
 

@@ -1,4 +1,4 @@
-#include "window/wait.h"
+#include "wait/wait.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <exception>
 #include <thread>
 
@@ -53,14 +54,23 @@ protected:
         const bool input = isUserInput(event->type());
         const bool closing = event->type() == QEvent::Close && watched == m_window;
         if (!input && !closing) return false;
-        if (m_dialog && watched->isWidgetType() &&
-            (watched == m_dialog || m_dialog->isAncestorOf(static_cast<QWidget*>(watched))))
-            return false;
+        if (insideDialog(watched)) return false;
         if (closing) static_cast<QCloseEvent*>(event)->ignore();
         return true;
     }
 
 private:
+    // Input from the window system reaches the dialog's QWindow first, which hands
+    // it on to the widget under the pointer or with the focus; both must pass.
+    bool insideDialog(QObject* watched) const {
+        if (!m_dialog) return false;
+        if (watched->isWidgetType()) {
+            auto* widget = static_cast<QWidget*>(watched);
+            return widget == m_dialog || m_dialog->isAncestorOf(widget);
+        }
+        return watched->isWindowType() && watched == m_dialog->windowHandle();
+    }
+
     QPointer<QWidget> m_window;
     QPointer<QWidget> m_dialog;
 };
@@ -78,7 +88,9 @@ TfrmAguarde::TfrmAguarde(QWidget* parent, const QString& what)
     lblTempo->setObjectName(QStringLiteral("lblTempo"));
     btnCancelarPedido = new QPushButton(QStringLiteral("Cancelar"), this);
     btnCancelarPedido->setObjectName(QStringLiteral("btnCancelarPedido"));
-    btnCancelarPedido->setAutoDefault(false);
+    // Space or Enter on the focused button cancels, as does Escape anywhere in the window.
+    btnCancelarPedido->setAutoDefault(true);
+    btnCancelarPedido->setFocus();
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(btnCancelarPedido);
@@ -143,10 +155,12 @@ void TRequestWaiter::Run(TRESTActivity activity, const std::function<void()>& tr
     tick.setInterval(100);
     QObject::connect(&tick, &QTimer::timeout, [&] {
         if (!dialog && clock.elapsed() >= showAfterMs) {
-            dialog = std::make_unique<TfrmAguarde>(m_window, Text(activity));
+            dialog = std::make_unique<TfrmAguarde>(m_window, what.isEmpty() ? Text(activity) : what);
             QObject::connect(dialog.get(), &TfrmAguarde::cancelRequested, [&cancel] { cancel(); });
             blocker.allow(dialog.get());
             dialog->show();
+            // Keys go to the focused window: Escape must reach this one at once.
+            dialog->activateWindow();
         }
         if (dialog) dialog->ShowElapsed(int(clock.elapsed() / 1000));
     });
