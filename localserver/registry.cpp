@@ -261,21 +261,21 @@ size_t Registry::insertRecords(std::vector<TCovid19>& records) {
     auto c = m_db->acquire();
     WriteTransaction t(*c);
     size_t stored = 0;
+    int64_t first = 0;
     std::vector<std::string> physicians;
     const std::string now = nowUtc();
     for (auto& record : records) {
+        // Stored with id 0 and numbered by one UPDATE below: one round trip per record, not two.
+        record.SetId(0);
         auto rows = c->query(
-            "INSERT INTO cadastro (cpf_chave, crm_chave, registro, alterado_em) VALUES (?1, ?2, '', ?3) "
+            "INSERT INTO cadastro (cpf_chave, crm_chave, registro, alterado_em) VALUES (?1, ?2, ?3, ?4) "
             "ON CONFLICT (cpf_chave) DO NOTHING RETURNING id",
-            {cpfKey(record.GetPacienteCpf()), crmKey(record.GetCRM()), now});
-        if (rows.empty()) {
-            record.SetId(0);
-            continue;
-        }
-        int64_t id = toInt(rows[0][0]);
+            {cpfKey(record.GetPacienteCpf()), crmKey(record.GetCRM()), recordJson(record), now});
+        if (rows.empty()) continue;
+        const int64_t id = toInt(rows[0][0]);
         if (id > std::numeric_limits<int32_t>::max()) throw std::runtime_error("record numbers exhausted");
         record.SetId(static_cast<int32_t>(id));
-        c->query("UPDATE cadastro SET registro = ?1 WHERE id = ?2", {recordJson(record), id});
+        if (!first) first = id;
         const std::string crm = crmKey(record.GetCRM());
         if (std::find(physicians.begin(), physicians.end(), crm) == physicians.end()) {
             upsertPhysician(*c, record);
@@ -283,6 +283,11 @@ size_t Registry::insertRecords(std::vector<TCovid19>& records) {
         }
         ++stored;
     }
+    // The record's text begins with its number (written first, as "id":0).
+    if (stored)
+        c->query("UPDATE cadastro SET registro = '{\"id\":' || id || substr(registro, 8) "
+                 "WHERE id >= ?1 AND substr(registro, 1, 8) = '{\"id\":0,'",
+                 {first});
     t.commit();
     return stored;
 }

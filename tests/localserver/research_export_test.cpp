@@ -312,6 +312,8 @@ TEST_F(DemoDataTest, AddsTheCasesAskedForWithValidDistinctCpfs) {
         EXPECT_NE(progress.str().find("400 of 400"), std::string::npos) << progress.str();
     }
     EXPECT_EQ(scalar("SELECT count(*) FROM cadastro"), std::to_string(kCases + 1));
+    // Each stored text carries the number it is stored under, as the server's own.
+    EXPECT_EQ(scalar("SELECT count(*) FROM cadastro WHERE registro NOT LIKE '{\"id\":' || id || ',%'"), "0");
 
     static const std::set<std::string> states = {"AC", "AL", "AP", "AM", "BA", "CE", "DF", "ES", "GO",
                                                   "MA", "MT", "MS", "MG", "PA", "PB", "PR", "PE", "PI",
