@@ -142,7 +142,9 @@ TCovid19 demoCase(Draw& draw, long serial) {
         static_cast<int>(std::lround(std::normal_distribution<double>(nmo ? 44 : 39, 11)(draw.rng))), 18, 82);
     const QDate birth = start.addYears(-age).addDays(-draw.between(0, 364));
     r.SetDataNascimento(day(birth));
-    r.SetDataInicioDoencaNeuro(day(birth.addYears(std::max(16, age - draw.between(1, 20)) ).addDays(draw.between(0, 300))));
+    // The onset of the neurological disease is typed as month/year.
+    const QDate onset = birth.addYears(std::max(16, age - draw.between(1, 20))).addDays(draw.between(0, 300));
+    r.SetDataInicioDoencaNeuro(onset.toString(QStringLiteral("MM/yyyy")));
 
     std::vector<double> stateWeights;
     for (const auto& s : kStates) stateWeights.push_back(s.weight);

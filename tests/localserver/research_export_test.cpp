@@ -341,6 +341,9 @@ TEST_F(DemoDataTest, AddsTheCasesAskedForWithValidDistinctCpfs) {
         const auto age = AgeInYears(r->GetDataNascimento().toStdString(), r->GetData_ini_sint_grip().toStdString(), "");
         ASSERT_TRUE(age);
         EXPECT_TRUE(*age >= 18 && *age <= 82) << *age;
+        // The neurological disease began before COVID-19, typed as month/year.
+        const QDate onset = QDate::fromString(r->GetDataInicioDoencaNeuro(), QStringLiteral("MM/yyyy"));
+        EXPECT_TRUE(onset.isValid() && onset < start) << r->GetDataInicioDoencaNeuro().toStdString();
         onDrug += r->GetUsavaDMD() == QStringLiteral("Sim");
         EXPECT_TRUE(r->GetTermo_aceite());
     }
