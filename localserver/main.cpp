@@ -6,10 +6,12 @@
 #include <cstdlib>
 #include <iostream>
 #include <pthread.h>
+#include <random>
 #include <sys/stat.h>
 
 #include "auth.h"
 #include "case_export.h"
+#include "demo_data.h"
 #include "local_server.h"
 #include "options.h"
 #include "registry.h"
@@ -78,8 +80,15 @@ int runCommand(const CommandLine& cl) {
         for (const auto& a : registry.accounts()) std::cout << a.user << '\t' << a.crm << '\n';
         return std::cout.flush() ? 0 : 1;
     case Command::Export: {
-        long n = ExportCases(registry, std::cout, cl.exportFormat, cl.since);
+        long n = cl.output.empty()
+                     ? ExportCases(registry, std::cout, cl.exportFormat, cl.since, cl.exportFields)
+                     : ExportCasesToFile(registry, cl.output, cl.exportFormat, cl.since, cl.exportFields);
         std::cerr << "VaskarolLocalServer: " << n << " cases exported\n";
+        return 0;
+    }
+    case Command::DemoData: {
+        const long n = FillDemoData(registry, cl.demoCount, std::random_device{}(), &std::cerr);
+        std::cerr << "VaskarolLocalServer: " << n << " demonstration cases added\n";
         return 0;
     }
     default: return 2;

@@ -16,6 +16,8 @@ const char* const kUsage =
     "       VaskarolLocalServer [--db LOCATION] account list\n"
     "       VaskarolLocalServer [--db LOCATION] backup FILE\n"
     "       VaskarolLocalServer [--db LOCATION] export --format csv|jsonl [--since yyyy-mm-dd]\n"
+    "                                            [--deidentify] [--output FILE]\n"
+    "       VaskarolLocalServer [--db LOCATION] demo-data N\n"
     "The registry server, and the operator's commands on its database.\n"
     "\n"
     "  --listen ADDR         address to listen on (default 127.0.0.1)\n"
@@ -29,13 +31,21 @@ const char* const kUsage =
     "  --seed-demo           add the demonstration physician (CRM 12345-SP) when missing\n"
     "  --format csv|jsonl    export: one row per case with a header, or one JSON record per line\n"
     "  --since DATE          export: only cases stored on or after that day (UTC)\n"
+    "  --deidentify          export: no direct identifier: the CPF and the CRM as pseudonyms,\n"
+    "                        the age instead of the birth date; names, contacts, the city\n"
+    "                        and free texts left out\n"
+    "  --output FILE         export: into a new FILE readable by its owner alone (mode 0600);\n"
+    "                        an existing FILE is never replaced (default: standard output)\n"
     "  --version             show the version\n"
     "  --help                show this text\n"
     "\n"
     "Without --password-file the password is read from VASKAROL_SERVER_PASSWORD.\n"
     "A physician's account may see whole and change only the records of its CRM.\n"
     "When ready, one line 'listening on http://ADDR:PORT' is printed on standard output.\n"
-    "Each request is logged on one line to standard error.\n";
+    "Each request is logged on one line to standard error.\n"
+    "In a CSV export a text starting with =, +, -, @, a tab or a carriage return is\n"
+    "written with a leading apostrophe, so that a spreadsheet shows it and never runs it.\n"
+    "demo-data adds N synthetic cases (no real patients) from demonstration physicians.\n";
 
 namespace {
 
@@ -87,8 +97,19 @@ void takeCommand(CommandLine& cl, const std::vector<std::string>& words) {
         cl.command = Command::Backup;
         cl.operands.assign(words.begin() + 1, words.end());
     } else if (w == "export") {
-        expect(1, "export --format csv|jsonl [--since yyyy-mm-dd]");
+        expect(1, "export --format csv|jsonl [--since yyyy-mm-dd] [--deidentify] [--output FILE]");
         cl.command = Command::Export;
+    } else if (w == "demo-data") {
+        expect(2, "demo-data N");
+        cl.command = Command::DemoData;
+        cl.operands.assign(words.begin() + 1, words.end());
+        const std::string& n = cl.operands[0];
+        char* end = nullptr;
+        errno = 0;
+        const long count = std::strtol(n.c_str(), &end, 10);
+        if (n.empty() || *end != '\0' || errno != 0 || count < 1 || count > 10000000)
+            throw UsageError("demo-data needs a number of cases from 1 to 10000000, not '" + n + "'");
+        cl.demoCount = count;
     } else {
         throw UsageError("unknown command '" + w + "'");
     }
@@ -99,7 +120,7 @@ void takeCommand(CommandLine& cl, const std::vector<std::string>& words) {
 CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     CommandLine cl;
     std::vector<std::string> words;
-    bool formatGiven = false, sinceGiven = false;
+    bool formatGiven = false, sinceGiven = false, exportOnly = false;
     for (size_t i = 0; i < args.size(); ++i) {
         std::string name = args[i];
         if (name.rfind("-", 0) != 0) {
@@ -168,6 +189,14 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
             cl.since = takeValue();
             if (!isIsoDate(cl.since)) throw UsageError("--since needs a date as yyyy-mm-dd, not '" + cl.since + "'");
             sinceGiven = true;
+        } else if (name == "--deidentify") {
+            noValue();
+            cl.exportFields = ExportFields::Deidentified;
+            exportOnly = true;
+        } else if (name == "--output") {
+            cl.output = takeValue();
+            if (cl.output.empty()) throw UsageError("--output needs a file name");
+            exportOnly = true;
         } else if (name == "--password") {
             throw UsageError(
                 "the password is never taken from the command line: use --password-file FILE or "
@@ -180,6 +209,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     if (cl.command == Command::Export && !formatGiven) throw UsageError("export needs --format csv or --format jsonl");
     if (cl.command != Command::Export && (formatGiven || sinceGiven))
         throw UsageError("--format and --since belong to export");
+    if (cl.command != Command::Export && exportOnly) throw UsageError("--deidentify and --output belong to export");
     return cl;
 }
 

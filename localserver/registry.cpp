@@ -1,9 +1,11 @@
 #include "registry.h"
 
 #include <QDateTime>
+#include <algorithm>
 #include <limits>
 #include <nlohmann/json.hpp>
 
+#include "deidentify.h"
 #include "records/json.h"
 
 namespace {
@@ -45,6 +47,11 @@ CREATE TABLE IF NOT EXISTS conta (
     crmuf      TEXT NOT NULL,
     senha_hash TEXT NOT NULL,
     criada_em  TEXT NOT NULL
+);
+CREATE TABLE IF NOT EXISTS chave_pseudonimo (
+    id        INTEGER NOT NULL PRIMARY KEY CHECK (id = 1),
+    chave     TEXT NOT NULL,
+    criada_em TEXT NOT NULL
 );
 )sql";
 
@@ -240,4 +247,47 @@ void Registry::forEachCase(const std::string& since, const std::function<void(co
         if (static_cast<int64_t>(rows.size()) < kPage) return;
         after = toInt(rows.back()[0]);
     }
+}
+
+std::string Registry::pseudonymKey() {
+    auto c = m_db->acquire();
+    // The first export makes the key; a concurrent one finds the row and takes it.
+    c->query("INSERT INTO chave_pseudonimo (id, chave, criada_em) VALUES (1, ?1, ?2) ON CONFLICT (id) DO NOTHING",
+             {NewPseudonymKey(), nowUtc()});
+    return c->query("SELECT chave FROM chave_pseudonimo WHERE id = 1").at(0).at(0);
+}
+
+size_t Registry::insertRecords(std::vector<TCovid19>& records) {
+    auto c = m_db->acquire();
+    WriteTransaction t(*c);
+    size_t stored = 0;
+    int64_t first = 0;
+    std::vector<std::string> physicians;
+    const std::string now = nowUtc();
+    for (auto& record : records) {
+        // Stored with id 0 and numbered by one UPDATE below: one round trip per record, not two.
+        record.SetId(0);
+        auto rows = c->query(
+            "INSERT INTO cadastro (cpf_chave, crm_chave, registro, alterado_em) VALUES (?1, ?2, ?3, ?4) "
+            "ON CONFLICT (cpf_chave) DO NOTHING RETURNING id",
+            {cpfKey(record.GetPacienteCpf()), crmKey(record.GetCRM()), recordJson(record), now});
+        if (rows.empty()) continue;
+        const int64_t id = toInt(rows[0][0]);
+        if (id > std::numeric_limits<int32_t>::max()) throw std::runtime_error("record numbers exhausted");
+        record.SetId(static_cast<int32_t>(id));
+        if (!first) first = id;
+        const std::string crm = crmKey(record.GetCRM());
+        if (std::find(physicians.begin(), physicians.end(), crm) == physicians.end()) {
+            upsertPhysician(*c, record);
+            physicians.push_back(crm);
+        }
+        ++stored;
+    }
+    // The record's text begins with its number (written first, as "id":0).
+    if (stored)
+        c->query("UPDATE cadastro SET registro = '{\"id\":' || id || substr(registro, 8) "
+                 "WHERE id >= ?1 AND substr(registro, 1, 8) = '{\"id\":0,'",
+                 {first});
+    t.commit();
+    return stored;
 }

@@ -85,6 +85,15 @@ public:
     // Read in pages, so the memory used does not grow with the registry.
     void forEachCase(const std::string& since, const std::function<void(const std::string& json)>& f);
 
+    // The key of the pseudonyms in research exports, made on first use and kept
+    // in the database only.
+    std::string pseudonymKey();
+
+    // Stores the records in one transaction, each under the next number (its id
+    // set to it); a record whose CPF is taken is skipped and its id set to 0.
+    // Returns how many were stored.
+    size_t insertRecords(std::vector<TCovid19>& records);
+
     DbEngine engine() const { return m_db->engine(); }
 
     // Keys under which records are found: the CPF's digits (so 123.456.789-09

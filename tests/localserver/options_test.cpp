@@ -78,6 +78,13 @@ TEST(CommandLineTest, RefusesBadOptionsWithAMessage) {
         {"export in another format", {"export", "--format", "xlsx"}, "xlsx"},
         {"since not a day", {"export", "--format", "csv", "--since", "2021-02-30"}, "--since"},
         {"since without export", {"--since", "2021-02-03"}, "export"},
+        {"deidentify without export", {"--deidentify", "backup", "x"}, "export"},
+        {"output without export", {"--output", "x.csv"}, "export"},
+        {"output without a name", {"export", "--format", "csv", "--output="}, "--output"},
+        {"demo-data without a number", {"demo-data"}, "demo-data N"},
+        {"demo-data of none", {"demo-data", "0"}, "from 1"},
+        {"demo-data not a number", {"demo-data", "mil"}, "mil"},
+        {"demo-data beyond the limit", {"demo-data", "10000001"}, "10000001"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -99,6 +106,14 @@ TEST(CommandLineTest, ReadsTheOperatorsCommands) {
     EXPECT_EQ(ex.command, Command::Export);
     EXPECT_EQ(ex.exportFormat, ExportFormat::Jsonl);
     EXPECT_EQ(ex.since, "2020-02-29");
+    EXPECT_EQ(ex.exportFields, ExportFields::Whole);
+    EXPECT_EQ(ex.output, "");
+    auto research = parse({"export", "--format", "csv", "--deidentify", "--output", "/tmp/pesquisa.csv"});
+    EXPECT_EQ(research.exportFields, ExportFields::Deidentified);
+    EXPECT_EQ(research.output, "/tmp/pesquisa.csv");
+    auto demo = parse({"demo-data", "100000"});
+    EXPECT_EQ(demo.command, Command::DemoData);
+    EXPECT_EQ(demo.demoCount, 100000);
     EXPECT_EQ(parse({}).command, Command::Serve);
     EXPECT_TRUE(parse({"--version"}).version);
 
