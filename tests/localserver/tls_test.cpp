@@ -226,3 +226,37 @@ TEST(TlsOutdatedTest, APeerOfferingOnlyTls10IsRefusedEvenWhereTheSystemAllowsIt)
     EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
     EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.toStdString();
 }
+
+namespace {
+
+class ServerTlsVersionTest : public LocalServerTest {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(Certificates()->error().isEmpty());
+        m_options.tlsCertificatePem = ReadAll(Certificates()->certificate(TestCertificates::Valid));
+        m_options.tlsKeyPem = ReadAll(Certificates()->key());
+        LocalServerTest::SetUp();
+    }
+};
+
+}  // namespace
+
+// The server offers TLS 1.2 and 1.3 only, even to a client willing to go lower.
+TEST_F(ServerTlsVersionTest, OlderVersionsAreRefused) {
+    const std::pair<const char*, bool> rows[] = {
+        {"-tls1", false}, {"-tls1_1", false}, {"-tls1_2", true}, {"-tls1_3", true}};
+    for (const auto& [version, accepted] : rows) {
+        SCOPED_TRACE(version);
+        QProcess client;
+        client.setProcessChannelMode(QProcess::MergedChannels);
+        client.start(QStringLiteral("openssl"),
+                     {QStringLiteral("s_client"), QStringLiteral("-connect"),
+                      QStringLiteral("127.0.0.1:%1").arg(m_server->port()), QString::fromLatin1(version),
+                      QStringLiteral("-cipher"), QStringLiteral("DEFAULT@SECLEVEL=0"), QStringLiteral("-CAfile"),
+                      Certificates()->authority(), QStringLiteral("-verify_return_error")});
+        client.closeWriteChannel();
+        ASSERT_TRUE(client.waitForFinished(20000));
+        const QString output = QString::fromLocal8Bit(client.readAll());
+        EXPECT_EQ(client.exitCode() == 0, accepted) << output.toStdString();
+    }
+}
