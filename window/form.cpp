@@ -304,6 +304,12 @@ void TForm_KLV_Covid19::ReportSettingsProblem() {
                               "programa de novo.")
                    .arg(file);
         break;
+    case TSettingsProblem::UserInfoInAddress:
+        text = QStringLiteral("O arquivo de configurações %1 dá em ServerBaseURL um endereço com usuário ou "
+                              "senha (usuário:senha@); por segurança ele não foi usado. Deixe no endereço só o "
+                              "servidor e ponha o usuário e a senha em ServerUserName e ServerPassword.")
+                   .arg(file);
+        break;
     case TSettingsProblem::Unreadable:
     case TSettingsProblem::NotIni:
         text = QStringLiteral("O arquivo de configurações %1 não pode ser lido. Confira-o (chave "
@@ -338,6 +344,12 @@ bool TForm_KLV_Covid19::ValidaVersao() {
             ApplicationShowMessage(QStringLiteral("Essa versão está desatualizada, faça o download novamente."),
                                    QStringLiteral("Versão desatualizada"), QString(), QStringLiteral("Ok"));
         result = !(sistema && sistema->BloqueiaVersao);
+    } catch (const ERESTError& e) {
+        // A certificate or TLS fault will meet every lookup and send too: said now,
+        // once, rather than at the first patient. The program goes on as for any failure.
+        if (IsTLSFailure(e.failure()) || e.failure() == TRESTFailure::InsecureRedirect)
+            ShowErrorBox(this, e.advice(), e.message());
+        result = true;
     } catch (const std::exception&) {
         // The program never stops because the server cannot answer.
         result = true;

@@ -233,7 +233,10 @@ INSTANTIATE_TEST_SUITE_P(
         SettingsCase{"NoServerBaseURL", "[General]\nServerUserName=medico\nServerPassword=x\n", kOwnerOnly,
                      {"ServerBaseURL", "chmod 600"}},
         SettingsCase{"OpenToOthers", "[General]\nServerBaseURL=BASE\nServerUserName=medico\nServerPassword=x\n",
-                     kOwnerOnly | QFileDevice::ReadGroup | QFileDevice::ReadOther, {"chmod 600", "senha"}}),
+                     kOwnerOnly | QFileDevice::ReadGroup | QFileDevice::ReadOther, {"chmod 600", "senha"}},
+        SettingsCase{"CredentialsInTheAddress",
+                     "[General]\nServerBaseURL=http://medico:x@127.0.0.1:1\nServerUserName=medico\n", kOwnerOnly,
+                     {"ServerBaseURL", "usuário:senha@", "ServerUserName"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
