@@ -2,12 +2,15 @@
 
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QHBoxLayout>
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include "server/settings.h"
@@ -33,10 +36,23 @@ ServerConfigWindow::ServerConfigWindow(const QString& settingsPath, QWidget* par
     senha->setObjectName(QStringLiteral("senha"));
     senha->setEchoMode(QLineEdit::Password);
 
+    certificadoCA = new QLineEdit;
+    certificadoCA->setObjectName(QStringLiteral("certificadoCA"));
+    certificadoCA->setPlaceholderText(QStringLiteral("só se o registro usa uma autoridade própria"));
+    btnProcurarCA = new QPushButton(QStringLiteral("&Procurar…"));
+    btnProcurarCA->setObjectName(QStringLiteral("btnProcurarCA"));
+    connect(btnProcurarCA, &QPushButton::clicked, this, [this] { ChooseCAFile(); });
+    auto* caRow = new QHBoxLayout;
+    caRow->addWidget(certificadoCA);
+    caRow->addWidget(btnProcurarCA);
+
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("&Endereço do servidor:"), endereco);
     form->addRow(QStringLiteral("&Usuário:"), usuario);
     form->addRow(QStringLiteral("&Senha:"), senha);
+    auto* caLabel = new QLabel(QStringLiteral("Autoridade &certificadora (opcional):"));
+    caLabel->setBuddy(certificadoCA);
+    form->addRow(caLabel, caRow);
 
     lblResultado = new QLabel;
     lblResultado->setObjectName(QStringLiteral("lblResultado"));
@@ -76,6 +92,7 @@ ServerConfigWindow::ServerConfigWindow(const QString& settingsPath, QWidget* par
         endereco->setText(current.ServerBaseURL);
         usuario->setText(current.ServerUserName);
         senha->setText(current.ServerPassword);
+        certificadoCA->setText(current.ServerCACertificate);
     } else if (QFileInfo::exists(settingsPath)) {
         // Said at once: saving here is the way to mend it.
         Show(current.problem, {}, false);
@@ -90,7 +107,8 @@ void ServerConfigWindow::Show(const QString& message, const QString& technical, 
 
 TrialResult ServerConfigWindow::Testar() {
     Show(QStringLiteral("Consultando o servidor…"), {}, true);
-    const TrialResult r = TryServer(endereco->text(), usuario->text(), senha->text(), timeoutMs, &Waiter);
+    const TrialResult r =
+        TryServer(endereco->text(), usuario->text(), senha->text(), timeoutMs, certificadoCA->text(), &Waiter);
     Show(r.message, r.technical, r.outcome == TrialOutcome::Accepted);
     return r;
 }
@@ -106,10 +124,46 @@ bool ServerConfigWindow::ConfirmSaveUnconfirmed(const TrialResult& r) {
     return box.clickedButton() == yes;
 }
 
+void ServerConfigWindow::ChooseCAFile() {
+    const QString start = certificadoCA->text().isEmpty() ? QDir::homePath() : certificadoCA->text();
+    const QString chosen = QFileDialog::getOpenFileName(
+        this, QStringLiteral("Autoridade certificadora do registro"), start,
+        QStringLiteral("Certificados PEM (*.pem *.crt);;Todos os arquivos (*)"));
+    if (!chosen.isEmpty()) certificadoCA->setText(QDir::toNativeSeparators(chosen));
+}
+
+// Asked before anything is sent: the trial itself would carry the password in clear.
+bool ServerConfigWindow::ConfirmPlainHttp(const QString& address) {
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Configurar servidor"),
+                    QStringLiteral("O endereço %1 usa http://, sem criptografia: a sua senha e os dados dos "
+                                   "pacientes passariam pela rede de forma legível. Use https:// sempre que o "
+                                   "servidor oferecer.\n\nSalvar este endereço sem proteção mesmo assim?")
+                        .arg(address),
+                    QMessageBox::NoButton, this);
+    QPushButton* yes = box.addButton(QStringLiteral("Salvar sem proteção"), QMessageBox::AcceptRole);
+    QPushButton* no = box.addButton(QStringLiteral("Não salvar"), QMessageBox::RejectRole);
+    box.setDefaultButton(no);
+    box.setEscapeButton(no);
+    box.exec();
+    return box.clickedButton() == yes;
+}
+
 bool ServerConfigWindow::Salvar() {
-    if (NormalizeServerAddress(endereco->text()).isEmpty()) {
+    const QString address = NormalizeServerAddress(endereco->text());
+    if (address.isEmpty()) {
         Show(QStringLiteral("Informe o endereço do servidor."), {}, false);
         endereco->setFocus();
+        return false;
+    }
+    if (!QUrl(address).userInfo().isEmpty()) {
+        Show(QStringLiteral("O endereço não pode conter usuário nem senha (usuário:senha@): informe-os nos "
+                            "campos Usuário e Senha."),
+             {}, false);
+        return false;
+    }
+    if (address.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) && !IsLoopbackAddress(address) &&
+        !ConfirmPlainHttp(address)) {
+        Show(QStringLiteral("Nada foi gravado. Informe o endereço https:// do servidor."), {}, false);
         return false;
     }
     const TrialResult r = Testar();
@@ -121,7 +175,7 @@ bool ServerConfigWindow::Salvar() {
     if (r.outcome != TrialOutcome::Accepted && !ConfirmSaveUnconfirmed(r)) return false;
 
     const QString error = WriteServerSettings(m_settingsPath, NormalizeServerAddress(endereco->text()),
-                                              usuario->text(), senha->text());
+                                              usuario->text(), senha->text(), certificadoCA->text().trimmed());
     if (!error.isEmpty()) {
         Show(error, {}, false);
         return false;

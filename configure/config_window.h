@@ -20,6 +20,8 @@ public:
     QLineEdit* endereco = nullptr;
     QLineEdit* usuario = nullptr;
     QLineEdit* senha = nullptr;
+    QLineEdit* certificadoCA = nullptr;  // optional: the private authority's PEM file
+    QPushButton* btnProcurarCA = nullptr;
     QPushButton* btnTestar = nullptr;
     QPushButton* btnSalvar = nullptr;
     QPushButton* btnFechar = nullptr;
@@ -39,5 +41,7 @@ public:
 private:
     void Show(const QString& message, const QString& technical, bool good);
     bool ConfirmSaveUnconfirmed(const TrialResult& r);
+    bool ConfirmPlainHttp(const QString& address);
+    void ChooseCAFile();
     QString m_settingsPath;
 };

@@ -39,10 +39,64 @@ TrialResult FromStatus(const TRESTResponse& response, const TCovid19Sistema* sis
                   response.StatusText);
 }
 
+// A request the client refused before or during the TLS handshake: each fault its sentence.
+TrialResult FromRefusal(const ERESTError& e) {
+    QString message;
+    TrialOutcome outcome = TrialOutcome::Certificate;
+    switch (e.failure()) {
+    case TRESTFailure::CertificateUnknownAuthority:
+        message = QStringLiteral("O certificado do servidor foi emitido por uma autoridade certificadora "
+                                 "desconhecida. Se o registro usa uma autoridade própria, escolha o arquivo "
+                                 "dela em \"Autoridade certificadora\"; senão, avise o responsável pelo servidor.");
+        break;
+    case TRESTFailure::CertificateWrongName:
+        message = QStringLiteral("O certificado apresentado é de outro endereço, não deste. Confira o endereço "
+                                 "ou avise o responsável pelo servidor.");
+        break;
+    case TRESTFailure::CertificateExpired:
+        message = QStringLiteral("O certificado do servidor está vencido ou ainda não vale. Confira a data e a "
+                                 "hora deste computador e avise o responsável pelo servidor.");
+        break;
+    case TRESTFailure::OutdatedTLS:
+        outcome = TrialOutcome::OutdatedTLS;
+        message = QStringLiteral("O servidor só oferece uma versão antiga e insegura de TLS (anterior à 1.2), "
+                                 "e a conexão foi recusada. Avise o responsável pelo servidor.");
+        break;
+    case TRESTFailure::InsecureRedirect:
+        outcome = TrialOutcome::InsecureRedirect;
+        message = QStringLiteral("O servidor desviou o pedido para um endereço sem proteção (http://), e o "
+                                 "pedido foi recusado. Confira o endereço ou avise o responsável pelo servidor.");
+        break;
+    case TRESTFailure::Settings:
+        outcome = TrialOutcome::BadCAFile;
+        message = QStringLiteral("O arquivo da autoridade certificadora não pode ser lido ou não contém um "
+                                 "certificado PEM. Confira o arquivo escolhido.");
+        break;
+    default:
+        message = QStringLiteral("O certificado do servidor não foi aceito, e a conexão não seria segura. "
+                                 "Avise o responsável pelo servidor.");
+        break;
+    }
+    return Result(outcome, message, e.message());
+}
+
 }  // namespace
 
+bool IsLoopbackAddress(const QString& address) {
+    const QString host = QUrl(NormalizeServerAddress(address)).host().toLower();
+    if (host == QLatin1String("localhost") || host == QLatin1String("::1")) return true;
+    const QStringList parts = host.split(u'.');
+    if (parts.size() != 4 || parts[0] != QLatin1String("127")) return false;
+    for (const QString& part : parts) {
+        bool ok = false;
+        const int n = part.toInt(&ok);
+        if (!ok || n < 0 || n > 255) return false;
+    }
+    return true;
+}
+
 TrialResult TryServer(const QString& address, const QString& user, const QString& password, int timeoutMs,
-                      TRESTWaiter* waiter) {
+                      const QString& caFile, TRESTWaiter* waiter) {
     const QString base = NormalizeServerAddress(address);
     const QUrl url(base, QUrl::StrictMode);
     if (!url.isValid() || url.host().isEmpty() ||
@@ -50,11 +104,16 @@ TrialResult TryServer(const QString& address, const QString& user, const QString
         return Result(TrialOutcome::BadAddress,
                       QStringLiteral("O endereço deve começar com http:// ou https://, "
                                      "por exemplo https://registro.exemplo.org.br."));
+    if (!url.userInfo().isEmpty())
+        return Result(TrialOutcome::BadAddress,
+                      QStringLiteral("O endereço não pode conter usuário nem senha (usuário:senha@): "
+                                     "informe-os nos campos Usuário e Senha."));
 
     ServerSettings settings;
     settings.ServerBaseURL = base;
     settings.ServerUserName = user;
     settings.ServerPassword = password;
+    settings.ServerCACertificate = caFile.trimmed();
     TRESTSet rest(settings);
     rest.connectTimeoutMs = timeoutMs;
     rest.replyTimeoutMs = timeoutMs;
@@ -66,6 +125,9 @@ TrialResult TryServer(const QString& address, const QString& user, const QString
         if (e.failure() == TRESTFailure::Cancelled)
             return Result(TrialOutcome::Cancelled,
                           QStringLiteral("Teste cancelado antes da resposta do servidor."), e.message());
+        if (IsTLSFailure(e.failure()) || e.failure() == TRESTFailure::InsecureRedirect ||
+            e.failure() == TRESTFailure::Settings)
+            return FromRefusal(e);
         if (rest.RESTResponse1.StatusCode >= 500)
             return Result(TrialOutcome::ServerError,
                           QStringLiteral("O servidor respondeu com um erro. Tente mais tarde ou "

@@ -35,7 +35,7 @@ bool MakePrivateDirs(const QString& dir) {
 // The file's new bytes, formatted by QSettings itself so the program reads back
 // exactly what was written. It is staged in a private temporary folder.
 QByteArray NewContents(const QString& path, const QString& baseUrl, const QString& user,
-                       const QString& password, QString& error) {
+                       const QString& password, const QString& caFile, QString& error) {
     QTemporaryDir stage;
     if (!stage.isValid()) {
         error = stage.errorString();
@@ -51,6 +51,10 @@ QByteArray NewContents(const QString& path, const QString& baseUrl, const QStrin
         ini.setValue(QStringLiteral("ServerBaseURL"), baseUrl);
         ini.setValue(QStringLiteral("ServerUserName"), user);
         ini.setValue(QStringLiteral("ServerPassword"), password);
+        if (caFile.isEmpty())
+            ini.remove(QStringLiteral("ServerCACertificate"));
+        else
+            ini.setValue(QStringLiteral("ServerCACertificate"), caFile);
         ini.sync();
         if (ini.status() != QSettings::NoError) {
             error = QStringLiteral("o arquivo atual não é um arquivo INI válido");
@@ -79,12 +83,12 @@ bool WriteAll(int fd, const QByteArray& bytes) {
 }  // namespace
 
 QString WriteServerSettings(const QString& path, const QString& baseUrl, const QString& user,
-                            const QString& password) {
+                            const QString& password, const QString& caFile) {
     const QString dir = QFileInfo(path).absolutePath();
     if (!MakePrivateDirs(dir)) return Failure(path, ErrnoText());
 
     QString error;
-    const QByteArray contents = NewContents(path, baseUrl, user, password, error);
+    const QByteArray contents = NewContents(path, baseUrl, user, password, caFile, error);
     if (!error.isEmpty()) return Failure(path, error);
 
     // mkstemp creates the file with mode 0600, so the password is never open to

@@ -142,6 +142,8 @@ struct HttpEngine::Impl {
     // gone out whole before this request's body is read.
     MHD_Result answerAndClose(MHD_Connection* connection, Exchange& x) {
         x.answered = true;
+        // Under TLS the socket carries records, not text: the connection is just closed.
+        if (!opt.tlsCertificatePem.empty()) return MHD_NO;
         const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
         if (!info) return MHD_NO;
         const char* reason = MHD_get_reason_phrase_for(static_cast<unsigned>(x.res.status));
@@ -181,6 +183,29 @@ struct HttpEngine::Impl {
     }
 };
 
+bool IsLoopbackAddress(const std::string& host) {
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_PASSIVE;
+    addrinfo* found = nullptr;
+    if (getaddrinfo(host.c_str(), "0", &hints, &found) != 0 || !found) return false;
+    bool loopback = true;
+    for (const addrinfo* a = found; a; a = a->ai_next) {
+        if (a->ai_family == AF_INET) {
+            const auto* in = reinterpret_cast<const sockaddr_in*>(a->ai_addr);
+            loopback = loopback && (ntohl(in->sin_addr.s_addr) >> 24) == 127;
+        } else if (a->ai_family == AF_INET6) {
+            const auto* in6 = reinterpret_cast<const sockaddr_in6*>(a->ai_addr);
+            loopback = loopback && IN6_IS_ADDR_LOOPBACK(&in6->sin6_addr);
+        } else {
+            loopback = false;
+        }
+    }
+    freeaddrinfo(found);
+    return loopback;
+}
+
 HttpEngine::HttpEngine(HttpEngineOptions options, HttpHandler& handler)
     : d(std::make_unique<Impl>(std::move(options), handler)) {}
 
@@ -205,6 +230,16 @@ void HttpEngine::start() {
 
     unsigned flags = MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_AUTO | MHD_USE_TURBO;
     if (address.ss_family == AF_INET6) flags |= MHD_USE_IPv6;
+    const bool tls = !d->opt.tlsCertificatePem.empty() || !d->opt.tlsKeyPem.empty();
+    if (tls) {
+        if (d->opt.tlsCertificatePem.empty() || d->opt.tlsKeyPem.empty())
+            throw std::runtime_error("TLS needs both a certificate and its key");
+        if (MHD_is_feature_supported(MHD_FEATURE_TLS) != MHD_YES)
+            throw std::runtime_error("this libmicrohttpd was built without TLS");
+        flags |= MHD_USE_TLS;
+    }
+    // Options that only TLS takes go last, ahead of an early end when there is none.
+    const char* const priorities = "NORMAL:-VERS-ALL:+VERS-TLS1.3:+VERS-TLS1.2";
     d->daemon = MHD_start_daemon(
         flags, static_cast<uint16_t>(d->opt.port), nullptr, nullptr, &Impl::accessCallback, d.get(),
         MHD_OPTION_SOCK_ADDR, reinterpret_cast<sockaddr*>(&address),
@@ -215,8 +250,11 @@ void HttpEngine::start() {
         MHD_OPTION_PER_IP_CONNECTION_LIMIT, d->opt.maxConnectionsPerAddress,
         MHD_OPTION_UNESCAPE_CALLBACK, &keepEscapes, nullptr,
         MHD_OPTION_NOTIFY_COMPLETED, &Impl::completedCallback, d.get(),
+        tls ? MHD_OPTION_HTTPS_MEM_CERT : MHD_OPTION_END, d->opt.tlsCertificatePem.c_str(),
+        MHD_OPTION_HTTPS_MEM_KEY, d->opt.tlsKeyPem.c_str(),
+        MHD_OPTION_HTTPS_PRIORITIES, priorities,
         MHD_OPTION_END);
-    if (!d->daemon) throw std::runtime_error(where);
+    if (!d->daemon) throw std::runtime_error(tls ? where + " with this certificate and key" : where);
     const MHD_DaemonInfo* info = MHD_get_daemon_info(d->daemon, MHD_DAEMON_INFO_BIND_PORT);
     d->port = info ? info->port : d->opt.port;
 }

@@ -58,7 +58,13 @@ struct HttpEngineOptions {
     unsigned maxConnections = 1000;
     unsigned maxConnectionsPerAddress = 100;
     unsigned threads = 4;  // each one polls its own share of the connections
+    // PEM texts; both set: HTTPS only, TLS 1.2 and 1.3.
+    std::string tlsCertificatePem;
+    std::string tlsKeyPem;
 };
+
+// Whether every address `host` names is a loopback one (127.0.0.0/8, ::1).
+bool IsLoopbackAddress(const std::string& host);
 
 // An HTTP/1.1 server whose connections wait on events, not on threads: a
 // stalled or slow client holds a little memory and no thread.

@@ -365,6 +365,12 @@ void LocalServer::start() {
     if (d->http) return;
     if (d->opt.password.empty()) throw std::runtime_error("no password given");
     if (d->opt.dbPath.empty()) throw std::runtime_error("no database path given");
+    // Passwords and health data cross the network only under TLS, unless the
+    // operator says in so many words that something else protects them.
+    if (!tls() && !d->opt.plainHttp && !IsLoopbackAddress(d->opt.listenAddress))
+        throw std::runtime_error("refusing plain HTTP on " + d->opt.listenAddress +
+                                 ", which is not a loopback address: give --tls-cert FILE and --tls-key FILE, "
+                                 "or put a TLS proxy in front and say --plain-http");
     d->registry = std::make_unique<Registry>(d->opt.dbPath);
     d->auth = std::make_unique<Authenticator>(d->opt.user, d->opt.password, *d->registry);
     if (d->opt.seedDemo) d->registry->seedDemoPhysician();
@@ -377,6 +383,8 @@ void LocalServer::start() {
     e.maxConnections = d->opt.maxConnections;
     e.maxConnectionsPerAddress = d->opt.maxConnectionsPerAddress;
     e.threads = d->opt.threads;
+    e.tlsCertificatePem = d->opt.tlsCertificatePem;
+    e.tlsKeyPem = d->opt.tlsKeyPem;
     auto http = std::make_unique<HttpEngine>(e, *d);
     http->start();
     d->port = http->port();
@@ -393,5 +401,7 @@ int LocalServer::port() const { return d->port; }
 std::string LocalServer::url() const {
     const std::string& a = d->opt.listenAddress;
     std::string host = a.find(':') != std::string::npos ? "[" + a + "]" : a;
-    return "http://" + host + ":" + std::to_string(d->port);
+    return (tls() ? "https://" : "http://") + host + ":" + std::to_string(d->port);
 }
+
+bool LocalServer::tls() const { return !d->opt.tlsCertificatePem.empty() || !d->opt.tlsKeyPem.empty(); }

@@ -22,6 +22,11 @@ struct LocalServerOptions {
     unsigned maxConnections = 1000;
     unsigned maxConnectionsPerAddress = 100;
     unsigned threads = 4;
+    // PEM texts; both set: the server speaks HTTPS (TLS 1.2 or later) only.
+    std::string tlsCertificatePem;
+    std::string tlsKeyPem;
+    // Plain HTTP on an address other than loopback: refused unless asked for here.
+    bool plainHttp = false;
     std::ostream* log = nullptr;  // one line per request, CPFs masked, no bodies; nullptr: no log
 };
 
@@ -35,13 +40,15 @@ public:
     LocalServer& operator=(const LocalServer&) = delete;
 
     // Opens the database and binds; serves on a thread of its own once it returns.
-    // Raises std::runtime_error when the database or the address cannot be used.
+    // Raises std::runtime_error when the database or the address cannot be used, or
+    // when the address is not loopback and neither TLS nor plainHttp is given.
     void start();
     // Finishes the requests under way and stops listening. Safe to call twice.
     void stop();
 
     int port() const;
-    std::string url() const;  // "http://ADDR:PORT"
+    std::string url() const;  // "http://ADDR:PORT", or https:// with TLS
+    bool tls() const;
 
 private:
     struct Impl;

@@ -122,6 +122,7 @@ int main(int argc, char** argv) {
         if (cl.server.dbPath.empty()) cl.server.dbPath = DefaultDatabasePath();
         if (cl.command != Command::Serve) return runCommand(cl);
         cl.server.password = LoadPassword(cl.passwordFile, std::getenv("VASKAROL_SERVER_PASSWORD"));
+        LoadTlsFiles(cl);
     } catch (const UsageError& e) {
         std::cerr << "VaskarolLocalServer: " << e.what() << "\nTry VaskarolLocalServer --help.\n";
         return 2;
@@ -132,6 +133,8 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     cl.server.log = &std::cerr;
 
+    if (const std::string warning = PlainHttpWarning(cl.server); !warning.empty())
+        std::cerr << "VaskarolLocalServer: " << warning << '\n';
     LocalServer server(cl.server);
     try {
         server.start();

@@ -6,6 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
+
+#include "http_engine.h"
 
 #include "vk_version.h"
 
@@ -26,6 +29,10 @@ const char* const kUsage =
     "                        (default ${XDG_DATA_HOME:-~/.local/share}/Vaskarol/localserver.sqlite)\n"
     "  --user NAME           administration user for Basic authentication (default medico)\n"
     "  --password-file FILE  file whose first line is that user's password (mode 0600)\n"
+    "  --tls-cert FILE       serve HTTPS (TLS 1.2 or later) with this PEM certificate (chain)\n"
+    "  --tls-key FILE        and this PEM private key, readable by its owner alone (mode 0600)\n"
+    "  --plain-http          allow plain HTTP on an address other than loopback (behind a TLS\n"
+    "                        proxy on the same host only); a warning is printed at every start\n"
     "  --valor TEXT          program version the configuration record names (default " VK_VERSION ")\n"
     "  --block               the configuration record blocks earlier versions\n"
     "  --seed-demo           add the demonstration physician (CRM 12345-SP) when missing\n"
@@ -41,7 +48,9 @@ const char* const kUsage =
     "\n"
     "Without --password-file the password is read from VASKAROL_SERVER_PASSWORD.\n"
     "A physician's account may see whole and change only the records of its CRM.\n"
-    "When ready, one line 'listening on http://ADDR:PORT' is printed on standard output.\n"
+    "Plain HTTP is served on loopback addresses only, unless --plain-http is given.\n"
+    "When ready, one line 'listening on http://ADDR:PORT' (https:// with TLS) is printed\n"
+    "on standard output.\n"
     "Each request is logged on one line to standard error.\n"
     "In a CSV export a text starting with =, +, -, @, a tab or a carriage return is\n"
     "written with a leading apostrophe, so that a spreadsheet shows it and never runs it.\n"
@@ -165,6 +174,15 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
                 throw UsageError("--user may not contain a colon");
         } else if (name == "--password-file") {
             cl.passwordFile = takeValue();
+        } else if (name == "--tls-cert") {
+            cl.tlsCertFile = takeValue();
+            if (cl.tlsCertFile.empty()) throw UsageError("--tls-cert needs a file");
+        } else if (name == "--tls-key") {
+            cl.tlsKeyFile = takeValue();
+            if (cl.tlsKeyFile.empty()) throw UsageError("--tls-key needs a file");
+        } else if (name == "--plain-http") {
+            noValue();
+            cl.server.plainHttp = true;
         } else if (name == "--valor") {
             cl.server.valor = takeValue();
         } else if (name == "--block") {
@@ -206,11 +224,46 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
         }
     }
     takeCommand(cl, words);
+    if (cl.tlsCertFile.empty() != cl.tlsKeyFile.empty()) throw UsageError("--tls-cert and --tls-key go together");
+    if (!cl.tlsCertFile.empty() && cl.server.plainHttp)
+        throw UsageError("--plain-http and --tls-cert exclude each other");
     if (cl.command == Command::Export && !formatGiven) throw UsageError("export needs --format csv or --format jsonl");
     if (cl.command != Command::Export && (formatGiven || sinceGiven))
         throw UsageError("--format and --since belong to export");
     if (cl.command != Command::Export && exportOnly) throw UsageError("--deidentify and --output belong to export");
     return cl;
+}
+
+namespace {
+
+std::string readWhole(const std::string& path, const char* what) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw UsageError(std::string("cannot read ") + what + " " + path + ": " + std::strerror(errno));
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (text.find("-----BEGIN ") == std::string::npos) throw UsageError(path + " holds no PEM " + what);
+    return text;
+}
+
+}  // namespace
+
+void LoadTlsFiles(CommandLine& cl) {
+    if (cl.tlsCertFile.empty()) return;
+    struct stat st {};
+    if (::stat(cl.tlsKeyFile.c_str(), &st) != 0)
+        throw UsageError("cannot read TLS key file " + cl.tlsKeyFile + ": " + std::strerror(errno));
+    if (st.st_mode & (S_IRWXG | S_IRWXO))
+        throw UsageError("TLS key file " + cl.tlsKeyFile +
+                         " can be used by group or others; run: chmod 600 " + cl.tlsKeyFile);
+    cl.server.tlsCertificatePem = readWhole(cl.tlsCertFile, "certificate");
+    cl.server.tlsKeyPem = readWhole(cl.tlsKeyFile, "key");
+}
+
+std::string PlainHttpWarning(const LocalServerOptions& options) {
+    if (!options.plainHttp || !options.tlsCertificatePem.empty() || IsLoopbackAddress(options.listenAddress))
+        return {};
+    return "warning: serving plain HTTP on " + options.listenAddress +
+           ": passwords and health data cross the network readable unless a TLS proxy on this host "
+           "is the only way in";
 }
 
 std::string ReadNewPassword(std::istream& in) {

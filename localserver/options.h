@@ -21,6 +21,8 @@ enum class Command { Serve, AccountAdd, AccountRemove, AccountList, Backup, Expo
 struct CommandLine {
     LocalServerOptions server;  // password not yet filled in
     std::string passwordFile;
+    std::string tlsCertFile;
+    std::string tlsKeyFile;
     bool help = false;
     bool version = false;
     Command command = Command::Serve;
@@ -39,6 +41,15 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args);
 // group or others can read is refused), else `envValue`. Never from the command
 // line, never built in. Raises UsageError when there is none.
 std::string LoadPassword(const std::string& passwordFile, const char* envValue);
+
+// Reads the certificate and key named by --tls-cert and --tls-key into `server`.
+// A key file that group or others can read or write is refused, as the password file is.
+// Raises UsageError.
+void LoadTlsFiles(CommandLine& cl);
+
+// The warning printed at every start when plain HTTP serves an address other
+// than loopback; empty when there is none to give.
+std::string PlainHttpWarning(const LocalServerOptions& options);
 
 // Reads the password of a new account: the first line of `in`, without its line end.
 // Raises UsageError when it is empty.

@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <QFile>
 #include <chrono>
 #include <cstring>
 #include <memory>
@@ -148,24 +149,101 @@ int onProgress(void* user, curl_off_t, curl_off_t dlnow, curl_off_t, curl_off_t 
     return 0;
 }
 
-TRESTFailure failureOf(CURLcode rc) {
+// Verification results as OpenSSL numbers them (X509_V_ERR_*), which libcurl
+// hands on through CURLINFO_SSL_VERIFYRESULT.
+enum : long {
+    kUnableToGetIssuerCert = 2,
+    kCertNotYetValid = 9,
+    kCertHasExpired = 10,
+    kDepthZeroSelfSigned = 18,
+    kSelfSignedInChain = 19,
+    kUnableToGetIssuerLocally = 20,
+    kUnableToVerifyLeaf = 21,
+    kHostnameMismatch = 62,
+    kIpAddressMismatch = 64,
+};
+
+// Which certificate fault: the verification result when the TLS library gave one,
+// else the words of the error (libcurl checks the host name itself and says so in text).
+TRESTFailure certificateFailure(long verifyResult, const QByteArray& error) {
+    switch (verifyResult) {
+    case kCertNotYetValid:
+    case kCertHasExpired:
+        return TRESTFailure::CertificateExpired;
+    case kUnableToGetIssuerCert:
+    case kDepthZeroSelfSigned:
+    case kSelfSignedInChain:
+    case kUnableToGetIssuerLocally:
+    case kUnableToVerifyLeaf:
+        return TRESTFailure::CertificateUnknownAuthority;
+    case kHostnameMismatch:
+    case kIpAddressMismatch:
+        return TRESTFailure::CertificateWrongName;
+    default:
+        break;
+    }
+    const QByteArray text = error.toLower();
+    if (text.contains("expired") || text.contains("not yet valid")) return TRESTFailure::CertificateExpired;
+    if (text.contains("issuer") || text.contains("self-signed") || text.contains("self signed") ||
+        text.contains("unknown ca"))
+        return TRESTFailure::CertificateUnknownAuthority;
+    if (text.contains("subject name") || text.contains("host name") || text.contains("hostname"))
+        return TRESTFailure::CertificateWrongName;
+    return TRESTFailure::Certificate;
+}
+
+TRESTFailure failureOf(CURLcode rc, long verifyResult, const QByteArray& error, bool https) {
     switch (rc) {
     case CURLE_OPERATION_TIMEDOUT:
         return TRESTFailure::Timeout;
     case CURLE_PEER_FAILED_VERIFICATION:
+        return certificateFailure(verifyResult, error);
     case CURLE_SSL_CACERT_BADFILE:
     case CURLE_SSL_CERTPROBLEM:
     case CURLE_SSL_ISSUER_ERROR:
     case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
     case CURLE_SSL_INVALIDCERTSTATUS:
         return TRESTFailure::Certificate;
-    case CURLE_TOO_MANY_REDIRECTS:
+    case CURLE_SSL_CONNECT_ERROR: {
+        // The server's protocol-version alert, or our own refusal of the version it picked.
+        const QByteArray text = error.toLower();
+        if (text.contains("protocol version") || text.contains("unsupported protocol"))
+            return TRESTFailure::OutdatedTLS;
+        return TRESTFailure::Unreachable;
+    }
     case CURLE_UNSUPPORTED_PROTOCOL:
+        // The first address's scheme is allowed, so from https this is a redirect
+        // to a scheme that is not.
+        return https ? TRESTFailure::InsecureRedirect : TRESTFailure::Other;
+    case CURLE_TOO_MANY_REDIRECTS:
     case CURLE_URL_MALFORMAT:
         return TRESTFailure::Other;
     default:
         return TRESTFailure::Unreachable;
     }
+}
+
+// The system's bundle (the one libcurl would read) followed by the extra
+// authorities: CURLOPT_CAINFO_BLOB takes the place of the bundle, and the
+// system's authorities must stay trusted.
+bool trustedAuthorities(CURL* h, const QByteArray& caFile, QByteArray& blob, QByteArray& error) {
+    QFile extra(QFile::decodeName(caFile));
+    if (!extra.open(QIODevice::ReadOnly)) {
+        error = "the CA certificate file " + caFile + " cannot be read";
+        return false;
+    }
+    const QByteArray pem = extra.read(4 << 20);
+    if (!pem.contains("-----BEGIN CERTIFICATE-----")) {
+        error = "the CA certificate file " + caFile + " holds no PEM certificate";
+        return false;
+    }
+    char* bundle = nullptr;
+    if (curl_easy_getinfo(h, CURLINFO_CAINFO, &bundle) == CURLE_OK && bundle) {
+        QFile system(QFile::decodeName(bundle));
+        if (system.open(QIODevice::ReadOnly)) blob = system.read(64 << 20) + '\n';
+    }
+    blob += pem;
+    return true;
 }
 
 struct EasyDeleter {
@@ -207,7 +285,22 @@ CurlResult CurlTransfer::perform() const {
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorBuffer);
     curl_easy_setopt(h, CURLOPT_URL, url.constData());
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    // What began protected stays protected: from https, redirects go to https only.
+    const bool https = url.toLower().startsWith("https:");
+    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, https ? "https" : "http,https");
+    // Whatever the system's TLS configuration allows: the password never travels
+    // under TLS older than 1.2, to the server or to an https proxy.
+    curl_easy_setopt(h, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
+    curl_easy_setopt(h, CURLOPT_PROXY_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
+    QByteArray authorities;
+    if (!caFile.isEmpty()) {
+        if (!trustedAuthorities(h, caFile, authorities, result.error)) {
+            result.failure = TRESTFailure::Settings;
+            return result;
+        }
+        curl_blob blob{authorities.data(), static_cast<size_t>(authorities.size()), CURL_BLOB_NOCOPY};
+        curl_easy_setopt(h, CURLOPT_CAINFO_BLOB, &blob);
+    }
     // No CURLOPT_PROXY: http_proxy, https_proxy, all_proxy and no_proxy are read from the
     // environment as the command-line tools do.
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
@@ -269,8 +362,10 @@ CurlResult CurlTransfer::perform() const {
             result.failure = TRESTFailure::TooLarge;
             result.error = "Reply headers too large: more than " + QByteArray::number(maxHeaderBytes) + " bytes";
         } else {
-            result.failure = failureOf(rc);
             result.error = errorBuffer[0] ? QByteArray(errorBuffer) : QByteArray(curl_easy_strerror(rc));
+            long verifyResult = 0;
+            curl_easy_getinfo(h, CURLINFO_SSL_VERIFYRESULT, &verifyResult);
+            result.failure = failureOf(rc, verifyResult, result.error, https);
         }
         while (result.error.endsWith('\n')) result.error.chop(1);
         long sent = 0;

@@ -29,6 +29,7 @@ struct CurlTransfer {
     std::vector<QByteArray> headers;  // complete "Name: value" lines
     QByteArray body;                  // sent on PUT and POST only
     bool followRedirects = true;
+    QByteArray caFile;  // PEM authorities trusted besides the system's store; empty: the store alone
     int connectTimeoutMs = 30000;
     int idleTimeoutMs = 30000;  // the reply: this long without any data ends the request
     int deadlineMs = 120000;    // the whole request, connecting and every redirect included

@@ -20,6 +20,7 @@ void TRESTSet::Reset() {
     RESTResponse1.ResetToDefaults();
     RESTClient1.Authenticator = &HTTPBasicAuthenticator1;
     RESTClient1.SettingsProblem = m_settings.problem;
+    RESTClient1.CACertificateFile = m_settings.ServerCACertificate;
     RESTClient1.ConnectTimeoutMs = connectTimeoutMs;
     RESTRequest1.Client = &RESTClient1;
     RESTRequest1.Response = &RESTResponse1;

@@ -1,9 +1,12 @@
 #include "rest.h"
 
 #include <QStringDecoder>
+#include <QUrl>
 #include <atomic>
 
 #include "curl_transfer.h"
+
+#include <QFile>
 
 namespace {
 
@@ -132,6 +135,13 @@ void TRESTRequest::Execute() {
     CurlTransfer t;
     t.method = Method;
     t.url = FullURL().toLatin1();
+    // Credentials in the address would travel beside the Basic header and end up in
+    // logs and messages; the address itself is left out of this message for that reason.
+    if (!QUrl(QString::fromLatin1(t.url)).userInfo().isEmpty())
+        throw ERESTError(QStringLiteral("REST request failed: the server address holds a user name or password "
+                                        "(user:password@); nothing was sent"),
+                         TRESTFailure::AddressWithUserInfo);
+    t.caFile = QFile::encodeName(Client->CACertificateFile);
     if (Client->Authenticator) {
         const QByteArray credentials =
             (Client->Authenticator->Username + u':' + Client->Authenticator->Password).toUtf8();
@@ -186,6 +196,32 @@ QString ERESTError::advice() const {
     case TRESTFailure::Certificate:
         return QStringLiteral("O certificado do servidor não foi aceito, e a conexão não seria segura. Não "
                               "envie dados e avise o responsável pelo servidor.");
+    case TRESTFailure::CertificateUnknownAuthority:
+        return QStringLiteral("O certificado do servidor foi emitido por uma autoridade certificadora que este "
+                              "computador não conhece, e a conexão não seria segura: nada foi enviado. Se o "
+                              "registro usa uma autoridade própria, informe o arquivo dela no programa "
+                              "Configurar servidor (VaskarolConfigurar); senão, avise o responsável pelo "
+                              "servidor. As respostas continuam na tela.");
+    case TRESTFailure::CertificateWrongName:
+        return QStringLiteral("O certificado apresentado é de outro endereço, não do servidor configurado, e a "
+                              "conexão não seria segura: nada foi enviado. Confira o endereço do servidor e avise "
+                              "o responsável por ele. As respostas continuam na tela.");
+    case TRESTFailure::CertificateExpired:
+        return QStringLiteral("O certificado do servidor está vencido ou ainda não vale, e a conexão não seria "
+                              "segura: nada foi enviado. Confira a data e a hora deste computador e avise o "
+                              "responsável pelo servidor. As respostas continuam na tela.");
+    case TRESTFailure::OutdatedTLS:
+        return QStringLiteral("O servidor só oferece uma versão antiga e insegura de TLS (anterior à 1.2), e a "
+                              "conexão foi recusada: nada foi enviado. Avise o responsável pelo servidor. As "
+                              "respostas continuam na tela.");
+    case TRESTFailure::InsecureRedirect:
+        return QStringLiteral("O servidor tentou desviar o pedido para um endereço sem proteção (http://), e o "
+                              "pedido foi recusado. Avise o responsável pelo servidor. As respostas continuam na "
+                              "tela.");
+    case TRESTFailure::AddressWithUserInfo:
+        return QStringLiteral("O endereço do servidor não pode conter usuário nem senha (usuário:senha@): nada "
+                              "foi enviado. Informe-os em ServerUserName e ServerPassword, ou use o programa "
+                              "Configurar servidor (VaskarolConfigurar).");
     case TRESTFailure::Cancelled:
         return QStringLiteral("O pedido ao servidor foi cancelado. As respostas continuam na tela; tente de "
                               "novo quando quiser.");
@@ -204,6 +240,19 @@ QString ERESTError::advice() const {
         break;
     }
     return QStringLiteral("A comunicação com o servidor falhou. Tente de novo; as respostas continuam na tela.");
+}
+
+bool IsTLSFailure(TRESTFailure failure) {
+    switch (failure) {
+    case TRESTFailure::Certificate:
+    case TRESTFailure::CertificateUnknownAuthority:
+    case TRESTFailure::CertificateWrongName:
+    case TRESTFailure::CertificateExpired:
+    case TRESTFailure::OutdatedTLS:
+        return true;
+    default:
+        return false;
+    }
 }
 
 QString EncodePathSegment(const QString& value) {

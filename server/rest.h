@@ -15,7 +15,13 @@ enum class TRESTFailure {
     Timeout,      // nothing within the connect time-out or for the reply time-out
     Deadline,     // the whole request took too long
     TooLarge,     // the reply or its headers beyond what a record can need
-    Certificate,  // the server's certificate was not accepted
+    Certificate,  // the server's certificate was not accepted, for a reason not told apart below
+    CertificateUnknownAuthority,  // signed by no authority this computer trusts
+    CertificateWrongName,         // valid, but for another host name or address
+    CertificateExpired,           // past its end, or not valid yet
+    OutdatedTLS,       // the server offers only TLS versions older than 1.2
+    InsecureRedirect,  // an https address sent the request on to a plain one
+    AddressWithUserInfo,  // user:password@ in the address; nothing was sent
     Cancelled,    // the physician pressed "Cancelar"
     Settings,     // the settings file cannot be used
     ServerError,  // status 500 and above
@@ -39,6 +45,10 @@ private:
     TRESTFailure m_failure;
     bool m_requestSent;
 };
+
+// Whether the failure is about the server's certificate or its TLS: the connection
+// was refused before any request went out.
+bool IsTLSFailure(TRESTFailure failure);
 
 enum class TRESTActivity { VersionCheck, PhysicianLookup, PatientLookup, Sending, SendCheck };
 
@@ -67,6 +77,8 @@ public:
     bool RaiseExceptionOn500 = true;
     QString FallbackCharsetEncoding = QStringLiteral("UTF-8");
     int ConnectTimeoutMs = 30000;
+    // A PEM file of authorities trusted besides the system's store; empty: the store alone.
+    QString CACertificateFile;  // belongs to the settings, kept by a reset
     QString SettingsProblem;  // non-empty: every request fails with it
     TRESTWaiter* Waiter = nullptr;  // null: the request runs on the calling thread; never changed by a reset
 

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QUrl>
 
 #include <sys/stat.h>
 
@@ -68,7 +69,17 @@ ServerSettings LoadServerSettings(const QString& filePath) {
         return s;
     }
 
+    // Not named in the message: the address would show the password it holds.
+    if (!QUrl(base).userInfo().isEmpty()) {
+        s.problem = QStringLiteral("the settings file %1 gives ServerBaseURL with a user name or password in it "
+                                   "(user:password@); they belong in ServerUserName and ServerPassword")
+                        .arg(shown);
+        s.problemKind = TSettingsProblem::UserInfoInAddress;
+        return s;
+    }
+
     s.ServerBaseURL = base;
+    s.ServerCACertificate = textValue(ini, QStringLiteral("ServerCACertificate")).trimmed();
     s.ServerUserName = textValue(ini, QStringLiteral("ServerUserName"));
     s.ServerPassword = password;
     return s;

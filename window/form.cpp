@@ -330,6 +330,12 @@ void TForm_KLV_Covid19::ReportSettingsProblem() {
                               "comando:\nchmod 600 %1")
                    .arg(file);
         break;
+    case TSettingsProblem::UserInfoInAddress:
+        what = QStringLiteral("O endereço do servidor no arquivo de configurações (chave ServerBaseURL) contém "
+                              "usuário ou senha (usuário:senha@); por segurança, ele não foi usado. Ponha o "
+                              "usuário e a senha em ServerUserName e ServerPassword:\n%1")
+                   .arg(file);
+        break;
     case TSettingsProblem::Unreadable:
     case TSettingsProblem::NotIni:
         what = QStringLiteral("O arquivo de configurações não pode ser lido:\n%1").arg(file);
@@ -376,6 +382,12 @@ bool TForm_KLV_Covid19::ValidaVersao() {
             ApplicationShowMessage(QStringLiteral("Essa versão está desatualizada, faça o download novamente."),
                                    QStringLiteral("Versão desatualizada"), QString(), QStringLiteral("Ok"));
         result = !(sistema && sistema->BloqueiaVersao);
+    } catch (const ERESTError& e) {
+        // A certificate or TLS fault will meet every lookup and send too: said now,
+        // once, rather than at the first patient. The program goes on as for any failure.
+        if (IsTLSFailure(e.failure()) || e.failure() == TRESTFailure::InsecureRedirect)
+            ShowErrorBox(this, e.advice(), e.message());
+        result = true;
     } catch (const std::exception&) {
         // The program never stops because the server cannot answer.
         result = true;

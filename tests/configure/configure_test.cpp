@@ -5,11 +5,13 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -28,6 +30,8 @@
 #include "configure/settings_writer.h"
 #include "server/settings.h"
 #include "tests/support/real_input.h"
+#include "tests/support/scripted_server.h"
+#include "tests/support/test_certificates.h"
 
 namespace {
 
@@ -41,7 +45,7 @@ public:
     QProcess process;
     QString url;  // "http://127.0.0.1:PORT"
 
-    bool Start() {
+    bool Start(const QStringList& extra = {}) {
         const QString program = QDir(QCoreApplication::applicationDirPath())
                                     .absoluteFilePath(QStringLiteral("../localserver/VaskarolLocalServer"));
         QFile pw(dir.filePath(QStringLiteral("password")));
@@ -50,9 +54,10 @@ public:
         pw.close();
         pw.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         process.setProgram(program);
-        process.setArguments({QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--db"),
-                              dir.filePath(QStringLiteral("registry.sqlite")), QStringLiteral("--user"), kUser,
-                              QStringLiteral("--password-file"), pw.fileName()});
+        process.setArguments(QStringList{QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--db"),
+                                         dir.filePath(QStringLiteral("registry.sqlite")), QStringLiteral("--user"),
+                                         kUser, QStringLiteral("--password-file"), pw.fileName()} +
+                             extra);
         process.setProcessChannelMode(QProcess::SeparateChannels);
         process.start();
         QDeadlineTimer deadline(20000);
@@ -91,14 +96,16 @@ mode_t ModeOf(const QString& path) {
 // Answers the question "save anyway?" with a chosen button and records it.
 class QuestionAnswerer {
 public:
-    explicit QuestionAnswerer(QString button) : m_button(std::move(button)) {
+    explicit QuestionAnswerer(QString button) : QuestionAnswerer(QStringList{std::move(button)}) {}
+    // Presses whichever of `buttons` the question shows.
+    explicit QuestionAnswerer(QStringList buttons) : m_buttons(std::move(buttons)) {
         QObject::connect(&m_timer, &QTimer::timeout, [this] {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
             if (!box || !box->isVisible()) return;
             asked.append(box->text());
             for (QAbstractButton* b : box->buttons())
-                if (b->text() == m_button) return ClickAsAPerson(b);
-            ADD_FAILURE() << "no button " << m_button.toStdString();
+                if (m_buttons.contains(b->text())) return ClickAsAPerson(b);
+            ADD_FAILURE() << "no button " << m_buttons.join(u'|').toStdString();
             box->close();
         });
         m_timer.start(20);
@@ -106,7 +113,7 @@ public:
     QStringList asked;
 
 private:
-    QString m_button;
+    QStringList m_buttons;
     QTimer m_timer;
 };
 
@@ -143,7 +150,7 @@ LocalServerProcess* ConfigureTest::server = nullptr;
 // What one click on "Salvar" gives for each kind of answer.
 struct SaveCase {
     const char* name;
-    enum Where { Server, ServerWrongPath, Closed, NotHttp } where;
+    enum Where { Server, ServerWrongPath, Closed, NotHttp, WithCredentials } where;
     QString password;
     QString answer;     // the button pressed if the window asks whether to save anyway
     bool asks;          // whether it asks
@@ -162,6 +169,10 @@ TEST_P(SaveTest, ResultAndFile) {
     case SaveCase::ServerWrongPath: address = server->url + QStringLiteral("/outro"); break;
     case SaveCase::Closed: address = ClosedAddress(); break;
     case SaveCase::NotHttp: address = QStringLiteral("registro.exemplo.org.br"); break;
+    case SaveCase::WithCredentials:
+        address = server->url;
+        address.insert(address.indexOf(QLatin1String("//")) + 2, kUser + u':' + kPassword + u'@');
+        break;
     }
     auto w = Open();
     Fill(*w, address, kUser, c.password);
@@ -206,7 +217,9 @@ INSTANTIATE_TEST_SUITE_P(
         SaveCase{"Unreachable", SaveCase::Closed, kPassword, QStringLiteral("Não salvar"), true,
                  QStringLiteral("O servidor não respondeu."), QStringLiteral("REST request failed: "), false},
         SaveCase{"NotAnAddress", SaveCase::NotHttp, kPassword, {}, false,
-                 QStringLiteral("O endereço deve começar com http:// ou https://"), QString(), false}),
+                 QStringLiteral("O endereço deve começar com http:// ou https://"), QString(), false},
+        SaveCase{"CredentialsInTheAddress", SaveCase::WithCredentials, kPassword, {}, false,
+                 QStringLiteral("O endereço não pode conter usuário nem senha (usuário:senha@)"), QString(), false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ConfigureTest, TestButtonAsksTheServerAndWritesNothing) {
@@ -269,5 +282,178 @@ TEST_P(AwkwardValueTest, ReadBackUnchanged) {
 INSTANTIATE_TEST_SUITE_P(Values, AwkwardValueTest,
                          ::testing::Values("a,b", "a, b", "x;y", "\"entre aspas\"", " espaço ", "barra\\n",
                                            "igual=1", "ação#ç", "[General]"));
+
+// A click that takes the path of real input, through the window system.
+void RealClick(QWidget* w) {
+    QTest::mouseClick(w->window()->windowHandle(), Qt::LeftButton, {}, w->mapTo(w->window(), w->rect().center()));
+}
+
+// The window's answer once the server was asked, however long that takes within the time-outs.
+QString ResultAfter(ServerConfigWindow& w) {
+    QDeadlineTimer deadline(60000);
+    while (!deadline.hasExpired() &&
+           (w.lblResultado->text().isEmpty() || w.lblResultado->text() == QStringLiteral("Consultando o servidor…") ||
+            !w.btnTestar->isEnabled() || !w.isEnabled()))
+        QTest::qWait(20);
+    return w.lblResultado->text();
+}
+
+TestCertificates& Certificates() {
+    static TestCertificates made;
+    static const bool ok = made.Make();
+    EXPECT_TRUE(ok) << made.error().toStdString();
+    return made;
+}
+
+// "Testar" against a server speaking TLS: each refusal with its own sentence.
+struct TlsTrialCase {
+    const char* name;
+    enum Peer { Registry, Tls10Only } peer;
+    TestCertificates::Kind certificate;
+    bool authority;  // the private authority chosen with "Procurar…"
+    QString result;  // start of the result line
+};
+
+class TlsTrialTest : public ConfigureTest, public ::testing::WithParamInterface<TlsTrialCase> {};
+
+TEST_P(TlsTrialTest, TestarSaysWhatTheConnectionMet) {
+    const TlsTrialCase& c = GetParam();
+    TestCertificates& certificates = Certificates();
+    ASSERT_TRUE(certificates.error().isEmpty());
+    LocalServerProcess registry;
+    QProcess peer;
+    const auto stopPeer = qScopeGuard([&] {
+        peer.kill();
+        peer.waitForFinished(5000);
+    });
+    QString address;
+    if (c.peer == TlsTrialCase::Registry) {
+        ASSERT_TRUE(registry.Start({QStringLiteral("--tls-cert"), certificates.certificate(c.certificate),
+                                    QStringLiteral("--tls-key"), certificates.key()}))
+            << registry.process.readAllStandardError().toStdString();
+        ASSERT_TRUE(registry.url.startsWith(QLatin1String("https://127.0.0.1:"))) << registry.url.toStdString();
+        address = registry.url;
+    } else {
+        QString why;
+        bool unsupported = false;
+        const int port = StartTls10Peer(peer, certificates, why, unsupported);
+        if (port == 0 && unsupported) GTEST_SKIP() << "this OpenSSL cannot offer TLS 1.0 at all: " << why.toStdString();
+        ASSERT_NE(port, 0) << why.toStdString();
+        address = QStringLiteral("https://127.0.0.1:%1").arg(port);
+    }
+
+    auto w = Open();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    Fill(*w, address, kUser, kPassword);
+    if (c.authority) {
+        // The chooser answers as the physician would: the file picked, then "Abrir".
+        // The path goes into the dialog's file name field; a dialog that then stays
+        // open (a refused name) is closed as a failure, never left waiting.
+        QTimer pick;
+        int tries = 0;
+        QObject::connect(&pick, &QTimer::timeout, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+                ADD_FAILURE() << box->text().toStdString();
+                box->reject();
+                return;
+            }
+            auto* dialog = qobject_cast<QFileDialog*>(modal);
+            if (!dialog) return;
+            if (++tries > 1) {
+                ADD_FAILURE() << "the chooser did not take the file";
+                dialog->reject();
+                return;
+            }
+            auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            ASSERT_NE(name, nullptr);
+            name->setText(certificates.authority());
+            QMetaObject::invokeMethod(dialog, "accept");
+        });
+        pick.start(20);
+        RealClick(w->btnProcurarCA);
+        EXPECT_EQ(w->certificadoCA->text(), certificates.authority());
+    }
+    RealClick(w->btnTestar);
+    const QString result = ResultAfter(*w);
+    EXPECT_TRUE(result.startsWith(c.result)) << result.toStdString();
+    const bool accepted = c.result.startsWith(QLatin1String("O servidor respondeu e aceitou"));
+    EXPECT_TRUE(w->lblDetalhe->text().startsWith(accepted ? QStringLiteral("HTTP/1.1 200")
+                                                          : QStringLiteral("REST request failed: ")))
+        << w->lblDetalhe->text().toStdString();
+    EXPECT_FALSE(result.contains(kPassword));
+    EXPECT_FALSE(QFileInfo::exists(SettingsPath()));
+    if (!accepted) return;
+
+    // Saved, the private authority goes with the address.
+    RealClick(w->btnSalvar);
+    ResultAfter(*w);
+    const ServerSettings read = LoadServerSettings(SettingsPath());
+    EXPECT_EQ(read.problem, QString());
+    EXPECT_EQ(read.ServerBaseURL, address);
+    EXPECT_EQ(read.ServerCACertificate, certificates.authority());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Certificates, TlsTrialTest,
+    ::testing::Values(
+        TlsTrialCase{"ValidWithThePrivateAuthority", TlsTrialCase::Registry, TestCertificates::Valid, true,
+                     QStringLiteral("O servidor respondeu e aceitou o usuário e a senha.")},
+        TlsTrialCase{"UnknownAuthority", TlsTrialCase::Registry, TestCertificates::Valid, false,
+                     QStringLiteral("O certificado do servidor foi emitido por uma autoridade certificadora "
+                                    "desconhecida.")},
+        TlsTrialCase{"WrongName", TlsTrialCase::Registry, TestCertificates::WrongName, true,
+                     QStringLiteral("O certificado apresentado é de outro endereço, não deste.")},
+        TlsTrialCase{"Expired", TlsTrialCase::Registry, TestCertificates::Expired, true,
+                     QStringLiteral("O certificado do servidor está vencido ou ainda não vale.")},
+        TlsTrialCase{"OutdatedTls", TlsTrialCase::Tls10Only, TestCertificates::Valid, true,
+                     QStringLiteral("O servidor só oferece uma versão antiga e insegura de TLS")}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// An http:// address of another machine: saved only when the physician says so,
+// and declining sends nothing. Requests for such a host go to a scripted proxy
+// on loopback, so no test traffic leaves this computer.
+struct PlainHttpCase {
+    const char* name;
+    QStringList answers;
+    int questions;
+    bool written;
+    size_t requests;
+};
+
+class PlainHttpTest : public ConfigureTest, public ::testing::WithParamInterface<PlainHttpCase> {};
+
+TEST_P(PlainHttpTest, SavedOnlyAfterTheQuestion) {
+    const PlainHttpCase& c = GetParam();
+    ScriptedServer proxy;
+    const QByteArray saved = qgetenv("http_proxy");
+    qputenv("http_proxy", QByteArray::fromStdString(proxy.baseUrl()));
+    auto w = Open();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    Fill(*w, QStringLiteral("http://registro.exemplo.org.br"), kUser, kPassword);
+    QuestionAnswerer answerer(c.answers);
+    RealClick(w->btnSalvar);
+    ResultAfter(*w);
+    if (saved.isNull())
+        qunsetenv("http_proxy");
+    else
+        qputenv("http_proxy", saved);
+
+    ASSERT_EQ(answerer.asked.size(), c.questions);
+    EXPECT_TRUE(answerer.asked[0].startsWith(
+        QStringLiteral("O endereço http://registro.exemplo.org.br usa http://, sem criptografia")))
+        << answerer.asked[0].toStdString();
+    EXPECT_EQ(QFileInfo::exists(SettingsPath()), c.written);
+    EXPECT_EQ(proxy.requests().size(), c.requests);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, PlainHttpTest,
+    ::testing::Values(PlainHttpCase{"NotSaved", {QStringLiteral("Não salvar")}, 1, false, 0},
+                      // The proxy is not the registry: the window asks a second time.
+                      PlainHttpCase{"SavedWithoutProtection",
+                                    {QStringLiteral("Salvar sem proteção"), QStringLiteral("Salvar mesmo assim")},
+                                    2, true, 1}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

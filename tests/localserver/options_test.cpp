@@ -16,6 +16,9 @@
 #include "localserver/database.h"
 #include "localserver/options.h"
 #include "vk_version.h"
+#include "records/covid19_sistema.h"
+#include "server/exchange.h"
+#include "tests/support/test_certificates.h"
 
 namespace {
 
@@ -85,6 +88,9 @@ TEST(CommandLineTest, RefusesBadOptionsWithAMessage) {
         {"demo-data of none", {"demo-data", "0"}, "from 1"},
         {"demo-data not a number", {"demo-data", "mil"}, "mil"},
         {"demo-data beyond the limit", {"demo-data", "10000001"}, "10000001"},
+        {"certificate without its key", {"--tls-cert", "c.pem"}, "--tls-key"},
+        {"key without its certificate", {"--tls-key", "k.pem"}, "--tls-cert"},
+        {"TLS and plain HTTP at once", {"--tls-cert", "c.pem", "--tls-key", "k.pem", "--plain-http"}, "--plain-http"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -291,4 +297,63 @@ TEST_F(ProgramTest, RunsTheOperatorsCommandsOnItsDatabase) {
     auto pg = run({QStringLiteral("--db"), QStringLiteral("postgresql:///registro"), QStringLiteral("backup"), copy});
     EXPECT_EQ(pg.code, 1);
     EXPECT_NE(pg.err.find("pg_dump"), std::string::npos);
+}
+
+// How the program starts with and without TLS, as an operator would run it.
+TEST_F(ProgramTest, ServesTlsOrPlainHttpOnlyAsAllowed) {
+    static TestCertificates certificates;
+    static const bool made = certificates.Make();
+    ASSERT_TRUE(made) << certificates.error().toStdString();
+    const QString openKey = dir.filePath(QStringLiteral("open.key"));
+    ASSERT_TRUE(QFile::copy(certificates.key(), openKey));
+    QFile::setPermissions(openKey, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup);
+    const QString cert = certificates.certificate(TestCertificates::Valid);
+
+    struct Row {
+        const char* name;
+        QStringList args;
+        const char* firstLine;  // start of the line on standard output; nullptr: it must not start
+        const char* stderrMentions;
+    };
+    const Row rows[] = {
+        {"TLS on loopback", {QStringLiteral("--tls-cert"), cert, QStringLiteral("--tls-key"), certificates.key()},
+         "listening on https://127.0.0.1:", ""},
+        {"key readable by the group", {QStringLiteral("--tls-cert"), cert, QStringLiteral("--tls-key"), openKey},
+         nullptr, "chmod 600"},
+        // 192.0.2.1 is a documentation address: never bound here, so nothing listens beyond loopback.
+        {"plain HTTP on another address", {QStringLiteral("--listen"), QStringLiteral("192.0.2.1")}, nullptr,
+         "--tls-cert FILE and --tls-key FILE"},
+        {"plain HTTP asked for", {QStringLiteral("--listen"), QStringLiteral("192.0.2.1"), QStringLiteral("--plain-http")},
+         nullptr, "warning: serving plain HTTP on 192.0.2.1"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        QProcess p;
+        p.setProcessEnvironment(env(QStringLiteral("s3nha")));
+        p.start(program(), QStringList{QStringLiteral("--port"), QStringLiteral("0")} + row.args);
+        ASSERT_TRUE(p.waitForStarted(10000));
+        QDeadlineTimer deadline(30000);
+        while (!p.canReadLine() && p.state() == QProcess::Running && !deadline.hasExpired()) p.waitForReadyRead(500);
+        const QString line = QString::fromUtf8(p.readLine());
+        if (row.firstLine) {
+            EXPECT_TRUE(line.startsWith(QLatin1String(row.firstLine))) << line.toStdString();
+            ServerSettings s;
+            s.ServerBaseURL = line.mid(13).trimmed();
+            s.ServerUserName = QStringLiteral("medico");
+            s.ServerPassword = QStringLiteral("s3nha");
+            s.ServerCACertificate = certificates.authority();
+            TRESTSet rest(s);
+            EXPECT_EQ(rest.GetSistema()->Valor, QStringLiteral("1.1.0"));
+            p.terminate();
+        }
+        // Already ended (a refused start): waitForFinished would say false.
+        ASSERT_TRUE(p.state() == QProcess::NotRunning || p.waitForFinished(10000));
+        if (!row.firstLine) {
+            EXPECT_TRUE(line.isEmpty()) << line.toStdString();
+            EXPECT_NE(p.exitCode(), 0);
+        }
+        const std::string err = p.readAllStandardError().toStdString();
+        EXPECT_NE(err.find(row.stderrMentions), std::string::npos) << err;
+        EXPECT_EQ(err.find("s3nha"), std::string::npos);
+    }
 }

@@ -51,6 +51,9 @@ TEST_F(SettingsTest, RefusedFilesSayWhy) {
         {"password file writable by others", kComplete, 0602, {QStringLiteral("chmod 600")}},
         {"owner only", kComplete, 0600, {}},
         {"owner read only", kComplete, 0400, {}},
+        {"credentials in the address",
+         "[General]\nServerBaseURL=https://medico:" + kPassword.toUtf8() + "@h:1\nServerUserName=u\n", 0600,
+         {QStringLiteral("user:password@"), QStringLiteral("ServerUserName")}},
         {"readable by all but no password", "[General]\nServerBaseURL=http://h:1\nServerUserName=u\n", 0644, {}},
     };
     int n = 0;
@@ -74,7 +77,7 @@ TEST_F(SettingsTest, RefusedFilesSayWhy) {
 
 TEST_F(SettingsTest, ReadsTheThreeValues) {
     const QString path = write("[General]\nServerBaseURL=\" http://h:8211/ \"\nServerUserName=123456SP\n"
-                               "ServerPassword=p\xC3\xA1,ss\n",
+                               "ServerPassword=p\xC3\xA1,ss\nServerCACertificate=/etc/registro/ca.pem\n",
                                0600);
     const ServerSettings s = LoadServerSettings(path);
     EXPECT_TRUE(s.problem.isEmpty()) << s.problem.toStdString();
@@ -83,6 +86,7 @@ TEST_F(SettingsTest, ReadsTheThreeValues) {
     EXPECT_EQ(s.ServerUserName, QStringLiteral("123456SP"));
     // An unquoted comma must not split the password into a list.
     EXPECT_EQ(s.ServerPassword, QStringLiteral("pá,ss"));
+    EXPECT_EQ(s.ServerCACertificate, QStringLiteral("/etc/registro/ca.pem"));
 }
 
 TEST_F(SettingsTest, TheFileLivesUnderXdgConfigHome) {
@@ -127,6 +131,46 @@ TEST_F(SettingsTest, ARefusedFileFailsEveryRequestWithoutTouchingTheNetwork) {
             ADD_FAILURE() << "no error raised";
         } catch (const ERESTError& e) {
             EXPECT_EQ(e.message(), expected);
+        }
+    }
+    EXPECT_TRUE(server.requests().empty());
+}
+
+// The configuration window hands its address to the client unchecked by the
+// settings file: the client itself refuses credentials in it.
+TEST_F(SettingsTest, AnAddressWithCredentialsIsRefusedBeforeAnythingIsSent) {
+    ScriptedServer server;
+    ServerSettings settings = SettingsFor(server);
+    settings.ServerBaseURL = QStringLiteral("http://medico:%1@127.0.0.1:%2").arg(kPassword).arg(server.port());
+    TRESTSet rest(settings);
+    try {
+        rest.GetSistema();
+        ADD_FAILURE() << "no error raised";
+    } catch (const ERESTError& e) {
+        EXPECT_EQ(e.failure(), TRESTFailure::AddressWithUserInfo);
+        EXPECT_FALSE(e.message().contains(kPassword));
+        EXPECT_FALSE(e.advice().contains(kPassword));
+    }
+    EXPECT_TRUE(server.requests().empty());
+}
+
+TEST_F(SettingsTest, AnUnusableAuthorityFileFailsTheRequestBeforeItIsSent) {
+    ScriptedServer server;
+    const std::vector<std::pair<const char*, QString>> rows{
+        {"absent", dir.filePath(QStringLiteral("absent.pem"))},
+        {"not PEM", write("not a certificate\n", 0644, QStringLiteral("ca.txt"))},
+    };
+    for (const auto& [name, file] : rows) {
+        SCOPED_TRACE(name);
+        ServerSettings settings = SettingsFor(server);
+        settings.ServerCACertificate = file;
+        TRESTSet rest(settings);
+        try {
+            rest.GetSistema();
+            ADD_FAILURE() << "no error raised";
+        } catch (const ERESTError& e) {
+            EXPECT_EQ(e.failure(), TRESTFailure::Settings);
+            EXPECT_TRUE(e.message().contains(file)) << e.message().toStdString();
         }
     }
     EXPECT_TRUE(server.requests().empty());

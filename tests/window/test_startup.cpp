@@ -2,6 +2,12 @@
 #include "tests/window/window_fixture.h"
 #include "window/widgets.h"
 
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "localserver/local_server.h"
+#include "tests/support/test_certificates.h"
+
 #include <QWheelEvent>
 
 namespace {
@@ -66,6 +72,64 @@ INSTANTIATE_TEST_SUITE_P(
         StartupCase{"ServerError503", 503, "{\"valor\":\"0\"}", false, false},
         StartupCase{"ClientErrorJsonObject", 404, "{\"error\":\"not here\"}", true, false},
         StartupCase{"ClientErrorHtml", 404, "<html>nope</html>", false, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- a certificate the version check cannot accept ----
+
+struct CertificateStartCase {
+    const char* name;
+    TestCertificates::Kind certificate;
+    bool privateAuthority;
+    const char* shown;  // start of the one error box; nullptr: none
+};
+
+class CertificateStartTest : public WindowFixture, public ::testing::WithParamInterface<CertificateStartCase> {};
+
+std::string ReadWhole(const QString& path) {
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
+    return f.readAll().toStdString();
+}
+
+TEST_P(CertificateStartTest, SaidOnceThenTheProgramGoesOn) {
+    const CertificateStartCase& c = GetParam();
+    static TestCertificates certificates;
+    static const bool made = certificates.Make();
+    ASSERT_TRUE(made) << certificates.error().toStdString();
+    QTemporaryDir dir;
+    LocalServerOptions o;
+    o.dbPath = dir.filePath(QStringLiteral("r.sqlite")).toStdString();
+    o.password = "secret";
+    o.user = "user";
+    o.tlsCertificatePem = ReadWhole(certificates.certificate(c.certificate));
+    o.tlsKeyPem = ReadWhole(certificates.key());
+    LocalServer registry(o);
+    registry.start();
+
+    ServerSettings s = Settings(registry.url());
+    if (c.privateAuthority) s.ServerCACertificate = certificates.authority();
+    StartWith(s);
+    EXPECT_TRUE(form->Ready());
+    EXPECT_FALSE(terminated.has_value());
+    if (!c.shown) {
+        EXPECT_TRUE(modals.seen().isEmpty());
+        return;
+    }
+    ASSERT_EQ(modals.seen().size(), 1);
+    EXPECT_EQ(modals.seen()[0].kind, QStringLiteral("error"));
+    EXPECT_TRUE(modals.seen()[0].message.startsWith(QString::fromUtf8(c.shown))) << modals.seen()[0].message.toStdString();
+    EXPECT_TRUE(modals.seen()[0].message.contains(QStringLiteral("REST request failed: ")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Window, CertificateStartTest,
+    ::testing::Values(
+        CertificateStartCase{"TrustedThroughThePrivateAuthority", TestCertificates::Valid, true, nullptr},
+        CertificateStartCase{"UnknownAuthority", TestCertificates::Valid, false,
+                             "O certificado do servidor foi emitido por uma autoridade certificadora"},
+        CertificateStartCase{"WrongName", TestCertificates::WrongName, true,
+                             "O certificado apresentado é de outro endereço"},
+        CertificateStartCase{"Expired", TestCertificates::Expired, true, "O certificado do servidor está vencido"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- consent gate ----

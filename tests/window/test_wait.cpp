@@ -344,7 +344,12 @@ INSTANTIATE_TEST_SUITE_P(
         SettingsCase{"NoServerBaseURL", "[General]\nServerUserName=medico\nServerPassword=x\n", kOwnerOnly,
                      {"O arquivo de configurações não informa o endereço do servidor (chave ServerBaseURL):"}},
         SettingsCase{"OpenToOthers", "[General]\nServerBaseURL=BASE\nServerUserName=medico\nServerPassword=x\n",
-                     kOwnerOnly | QFileDevice::ReadGroup | QFileDevice::ReadOther, {"chmod 600 %1"}}),
+                     kOwnerOnly | QFileDevice::ReadGroup | QFileDevice::ReadOther, {"chmod 600 %1"}},
+        SettingsCase{"CredentialsInTheAddress",
+                     "[General]\nServerBaseURL=http://medico:x@127.0.0.1:1\nServerUserName=medico\n", kOwnerOnly,
+                     {"O endereço do servidor no arquivo de configurações (chave ServerBaseURL) contém usuário ou "
+                      "senha (usuário:senha@); por segurança, ele não foi usado. Ponha o usuário e a senha em "
+                      "ServerUserName e ServerPassword:"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
