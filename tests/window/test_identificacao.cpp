@@ -318,7 +318,7 @@ TEST_P(CancelTest, CancelarAsksAndClearsOnlyOnSim) {
     LeaveWithValidCpf();
     w<QCheckBox>("medicosus")->setChecked(true);
     modals.enqueue(GetParam().answer);
-    QTest::mouseClick(w<QPushButton>("btnCancelar"), Qt::LeftButton);
+    PersonClick(w<QPushButton>("btnCancelar"));
     ASSERT_TRUE(WaitFor([&] { return !modals.seen().isEmpty(); }));
     Settle();
     const ModalSeen& seen = modals.seen().first();
