@@ -3,18 +3,64 @@
 use on Linux: every drop-down must give its question and its chosen item, and
 the date fields their own names.
 
-Run under an X server and a private D-Bus session, for example:
-    xvfb-run -a dbus-run-session -- python3 screen_reader.py PROGRAM
+Run in a private D-Bus session; the script starts its own virtual X server:
+    dbus-run-session -- python3 screen_reader.py PROGRAM
 Exits 0 when everything reads as expected, 1 with the differences otherwise."""
 
 import os
+import random
+import select
 import socket
 import subprocess
 import sys
 import tempfile
 import time
 
-import pyatspi
+
+def free_display():
+    """A display number free here and on the machine: X clients try the abstract
+    socket first, which servers of other file-system views may hold."""
+    for number in random.sample(range(200, 900), 700):
+        if os.path.exists("/tmp/.X%d-lock" % number) or os.path.exists("/tmp/.X11-unix/X%d" % number):
+            continue
+        with socket.socket(socket.AF_UNIX) as probe:
+            try:
+                probe.bind("\0/tmp/.X11-unix/X%d" % number)
+            except OSError:
+                continue
+        return number
+    sys.exit("nenhum número de display livre")
+
+
+def start_x_server(seconds=20.0):
+    """A virtual X server of this run's own; returns once it takes connections."""
+    number = free_display()
+    read, write = os.pipe()
+    server = subprocess.Popen(["Xvfb", ":%d" % number, "-displayfd", str(write), "-nolisten", "tcp",
+                               "-screen", "0", "1024x768x24"], pass_fds=(write,), stderr=subprocess.DEVNULL)
+    os.close(write)
+    end = time.monotonic() + seconds
+    told = b""
+    while time.monotonic() < end and not told.endswith(b"\n"):
+        ready, _, _ = select.select([read], [], [], 0.2)
+        if ready:
+            chunk = os.read(read, 16)
+            if not chunk:
+                break
+            told += chunk
+    os.close(read)
+    if told.strip() != str(number).encode():
+        server.kill()
+        sys.exit("o servidor X virtual :%d não começou em %.0f s" % (number, seconds))
+    os.environ["DISPLAY"] = ":%d" % number
+    return server
+
+
+# The accessibility registry, started by the first use of the bindings, types
+# the keys through this X server: it must know the display before it starts.
+X_SERVER = start_x_server()
+subprocess.run(["dbus-update-activation-environment", "DISPLAY"], check=True, timeout=20)
+import pyatspi  # noqa: E402
 
 WAIT_S = 30.0
 
@@ -43,6 +89,8 @@ def wait_for(what, predicate, seconds=WAIT_S):
     while time.monotonic() < end:
         try:
             found = predicate()
+        except Ended:
+            raise
         except Exception:  # the tree changes while it is read
             found = None
         if found:
@@ -107,19 +155,30 @@ def start_program(program, home):
     return subprocess.Popen([program], env=env)
 
 
-def application(pid):
+class Ended(Exception):
+    pass
+
+
+def application(proc):
+    if proc.poll() is not None:
+        raise Ended("o programa terminou (%d) antes de aparecer no barramento" % proc.returncode)
     desktop = pyatspi.Registry.getDesktop(0)
     for i in range(desktop.childCount):
         app = desktop.getChildAtIndex(i)
-        if app is not None and app.get_process_id() == pid:
+        if app is not None and app.get_process_id() == proc.pid:
             return app
     return None
 
 
-def open_tab(app, title):
+def showing(node):
+    return node.getState().contains(pyatspi.STATE_SHOWING)
+
+
+def open_tab(app, title, sign):
+    """Presses the page's tab; the page is open once `sign` (a control on it) shows."""
     tab = wait_for("a aba " + title, lambda: find_all(app, pyatspi.ROLE_PAGE_TAB, name=title))[0]
-    press(tab, "Press", "Switch")
-    wait_for("a aba %s aberta" % title, lambda: tab.getState().contains(pyatspi.STATE_SELECTED))
+    press(tab, "Press")
+    wait_for("a aba %s aberta" % title, lambda: showing(sign()))
 
 
 def combo_named(app, question):
@@ -128,11 +187,22 @@ def combo_named(app, question):
     return combos[0] if len(combos) == 1 else None
 
 
-def choose_first_item(combo):
-    """As a keyboard user does: the focus on the drop-down, then the Down key."""
-    combo.queryComponent().grabFocus()
-    wait_for("o foco em " + combo.name, lambda: combo.getState().contains(pyatspi.STATE_FOCUSED), 10)
-    pyatspi.Registry.generateKeyboardEvent(0xff54, None, pyatspi.KEY_SYM)  # Down
+def items(combo):
+    found = []
+    for node in walk(combo):
+        if node.getRole() == pyatspi.ROLE_LIST_ITEM:
+            found.append(node.name)
+    return found
+
+
+def choose_an_item(combo):
+    """As a screen reader user does: the list opened by its action, then Down and Enter."""
+    press(combo, "ShowMenu")
+    wait_for("a lista de " + combo.name + " aberta",
+             lambda: combo.childCount and showing(combo.getChildAtIndex(0)), 10)
+    for key in (0xff54, 0xff0d):  # Down, Return
+        pyatspi.Registry.generateKeyboardEvent(key, None, pyatspi.KEY_SYM)
+        time.sleep(0.2)
 
 
 def main():
@@ -140,14 +210,15 @@ def main():
     with tempfile.TemporaryDirectory() as home:
         proc = start_program(program, home)
         try:
-            app = wait_for("o programa no barramento de acessibilidade", lambda: application(proc.pid))
+            app = wait_for("o programa no barramento de acessibilidade", lambda: application(proc))
+            print("programa %d no barramento: %r" % (proc.pid, app.name), flush=True)
             consent = wait_for("a caixa do termo", lambda: [
                 c for c in find_all(app, pyatspi.ROLE_CHECK_BOX) if c.description.startswith("Declaro")])[0]
             press(consent, "Toggle", "Press")
             wait_for("o termo marcado", lambda: consent.getState().contains(pyatspi.STATE_CHECKED))
 
             # The tests of question 3 open the two result lists.
-            open_tab(app, "Diagnóstico")
+            open_tab(app, "Diagnóstico", lambda: combo_named(app, "Resultado do PCR"))
             colhida = wait_for("Amostra colhida",
                                lambda: find_all(app, pyatspi.ROLE_RADIO_BUTTON, name="Amostra colhida"))[0]
             press(colhida, "Toggle", "Press")
@@ -157,39 +228,41 @@ def main():
                 press(check, "Toggle", "Press")
 
             for question, tab, description in CHOICES:
-                open_tab(app, tab)
                 combo = wait_for("a lista " + question, lambda: combo_named(app, question), 10)
+                open_tab(app, tab, lambda: combo)
                 if combo.name != question:
                     fail("%s: sem item escolhido deveria ler só a pergunta, lê %r" % (question, combo.name))
                 if description is not None and combo.description != description:
                     fail("%s: descrição %r, esperada %r" % (question, combo.description, description))
-                choose_first_item(combo)
+                choices = items(combo)
+                choose_an_item(combo)
                 try:
                     wait_for("o item escolhido em " + question, lambda: combo.name.startswith(question + ": "), 10)
                 except TimeoutError:
                     fail("%s: depois da escolha o leitor ainda lê %r" % (question, combo.name))
                     continue
                 item = combo.name[len(question) + 2:]
-                if not item:
-                    fail("%s: nome sem o item escolhido: %r" % (question, combo.name))
+                if item not in [c.strip() for c in choices]:
+                    fail("%s: o nome %r não traz um dos itens %r" % (question, combo.name, choices))
                 print("lista: %r (%r)" % (combo.name, combo.description), flush=True)
 
             for tab, names in (("Diagnóstico", DATES[:2]), ("Sintomas", DATES[2:])):
-                open_tab(app, tab)
+                open_tab(app, tab, lambda: find_all(app, pyatspi.ROLE_TEXT, name=names[0])[0])
                 for name in names:
                     fields = [t for t in find_all(app, pyatspi.ROLE_TEXT, name=name)]
                     if len(fields) != 1:
                         fail("campo de data %r: %d campos de texto com esse nome" % (name, len(fields)))
                     else:
                         print("data: %r" % fields[0].name, flush=True)
-        except TimeoutError as e:
+        except (TimeoutError, Ended) as e:
             fail(str(e))
         finally:
-            proc.terminate()
-            try:
-                proc.wait(10)
-            except subprocess.TimeoutExpired:
-                proc.kill()
+            for process in (proc, X_SERVER):
+                process.terminate()
+                try:
+                    process.wait(10)
+                except subprocess.TimeoutExpired:
+                    process.kill()
     if failures:
         print("%d falha(s)" % len(failures))
         return 1
