@@ -50,7 +50,11 @@ void PersonType(QWidget* field, const QString& text) {
     QWidget* target = TypingTarget(field);
     PersonClick(target);
     PersonKey(target, Qt::Key_A, Qt::ControlModifier);
-    QWindow* window = target->window()->windowHandle();
+    PersonKeys(target, text);
+}
+
+void PersonKeys(QWidget* anyInWindow, const QString& text) {
+    QWindow* window = anyInWindow->window()->windowHandle();
     for (const QChar c : text) {
         if (c.unicode() < 128) {
             QTest::keyClick(window, c.toLatin1());

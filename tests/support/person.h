@@ -14,6 +14,9 @@ void PersonClick(QWidget* widget);
 // One key, with modifiers, to the window that holds the focus.
 void PersonKey(QWidget* anyInWindow, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 
+// Types `text` a key at a time into the control with the focus.
+void PersonKeys(QWidget* anyInWindow, const QString& text);
+
 // Clicks into `field` (an edit, a memo, a date edit), selects what it holds
 // and types `text` over it, a key at a time.
 void PersonType(QWidget* field, const QString& text);
