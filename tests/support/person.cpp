@@ -56,11 +56,12 @@ void PersonType(QWidget* field, const QString& text) {
 void PersonKeys(QWidget* anyInWindow, const QString& text) {
     QWindow* window = anyInWindow->window()->windowHandle();
     for (const QChar c : text) {
-        if (c.unicode() < 128) {
+        if ((c.isLetterOrNumber() && c.unicode() < 128) || QStringLiteral(" .,-/@:").contains(c)) {
             QTest::keyClick(window, c.toLatin1());
         } else {
-            // No key of the test keyboard carries it: sent as typed text to the field with the focus.
-            QTest::keyClicks(QApplication::focusWidget(), QString(c));
+            // A character without a key of its own on the test keyboard (an accented
+            // letter, a quote): the text alone, as an input method hands it over.
+            QTest::sendKeyEvent(QTest::Click, window, Qt::Key_unknown, QString(c), Qt::NoModifier);
         }
         QCoreApplication::processEvents();
     }

@@ -108,8 +108,10 @@ TEST_F(RoadEndToEnd, NewPatientStoredLoadedBackChangedAndRefusedToAnotherPhysici
     // Changed and sent: the change is what comes back.
     ChoosePatient();
     ASSERT_EQ(edit("ID")->text(), id);
-    edit("nome_paciente")->setText(QStringLiteral("Maria José d'Ávila"));
-    w<QCheckBox>("morb_has")->setChecked(false);
+    PersonType(edit("nome_paciente"), QStringLiteral("Maria José d'Ávila"));
+    ClickTab(6);
+    PersonClick(w<QCheckBox>("morb_has"));
+    ASSERT_FALSE(w<QCheckBox>("morb_has")->isChecked());
     Send(QStringLiteral("Registro Alterado com sucesso!"));
     ChoosePatient();
     EXPECT_EQ(edit("ID")->text(), id);
@@ -137,7 +139,7 @@ TEST_F(RoadEndToEnd, NewPatientStoredLoadedBackChangedAndRefusedToAnotherPhysici
 
     // Sent all the same as a new record, the server refuses it: the error is
     // reported and the answers stay.
-    edit("nome_paciente")->setText(QStringLiteral("Outra"));
+    PersonType(edit("nome_paciente"), QStringLiteral("Outra"));
     modals.clear();
     PressSend();
     ASSERT_EQ(Errors().size(), 1u);
