@@ -32,12 +32,22 @@ def free_display():
     sys.exit("nenhum número de display livre")
 
 
+X_LOG = tempfile.TemporaryFile()
+
+
+def x_server_log():
+    X_LOG.seek(0)
+    return X_LOG.read().decode(errors="replace")
+
+
 def start_x_server(seconds=20.0):
-    """A virtual X server of this run's own; returns once it takes connections."""
+    """A virtual X server of this run's own; returns once it takes connections.
+    It must not reset when its first client leaves (the accessibility bus
+    launcher looks at it and goes): a reset refuses whoever connects meanwhile."""
     number = free_display()
     read, write = os.pipe()
-    server = subprocess.Popen(["Xvfb", ":%d" % number, "-displayfd", str(write), "-nolisten", "tcp",
-                               "-screen", "0", "1024x768x24"], pass_fds=(write,), stderr=subprocess.DEVNULL)
+    server = subprocess.Popen(["Xvfb", ":%d" % number, "-displayfd", str(write), "-nolisten", "tcp", "-noreset",
+                               "-screen", "0", "1024x768x24"], pass_fds=(write,), stderr=X_LOG)
     os.close(write)
     end = time.monotonic() + seconds
     told = b""
@@ -161,7 +171,8 @@ class Ended(Exception):
 
 def application(proc):
     if proc.poll() is not None:
-        raise Ended("o programa terminou (%d) antes de aparecer no barramento" % proc.returncode)
+        raise Ended("o programa terminou (%d) antes de aparecer no barramento; servidor X: %s"
+                    % (proc.returncode, x_server_log()))
     desktop = pyatspi.Registry.getDesktop(0)
     for i in range(desktop.childCount):
         app = desktop.getChildAtIndex(i)
