@@ -1,6 +1,11 @@
 #include "window/accessibility.h"
 
+#include <QComboBox>
+#include <QLineEdit>
+#include <QToolButton>
 #include <QWidget>
+
+#include "window/widgets.h"
 
 namespace {
 
@@ -75,9 +80,9 @@ std::vector<AccessibleText> BuildTable() {
          QStringLiteral("Mês/Ano")},
         {{"teste_covid_colhida", "teste_covid_nao_realizadp", "teste_covid_sorologia", "teste_covid_PCR"}, {}, kQ3},
         {{"teste_covid_sorologia_resultado"}, QStringLiteral("Resultado da sorologia"), kQ3},
-        {{"data_coleta_covid19_sorologia"}, QStringLiteral("Data da Coleta da sorologia"), kQ3},
+        {{"data_coleta_covid19_sorologia"}, QStringLiteral("Data da coleta da sorologia"), kQ3},
         {{"teste_covid_PCR_resultado"}, QStringLiteral("Resultado do PCR"), kQ3},
-        {{"data_coleta_covid19_pcr"}, QStringLiteral("Data da Coleta do PCR"), kQ3},
+        {{"data_coleta_covid19_pcr"}, QStringLiteral("Data da coleta do PCR"), kQ3},
         {{"teste_covid_nao_realizado_obs"}, QStringLiteral("Observação"), kQ3},
         {{"teste_H1N1", "teste_influenzaA", "teste_influenzaB", "teste_outros"}, {}, kQ4},
         {{"teste_outros_desc"}, QStringLiteral("Outro vírus detectado"), kQ4},
@@ -160,11 +165,50 @@ const std::vector<AccessibleText>& AccessibleTexts() {
     return table;
 }
 
+namespace {
+
+QString ChoiceName(const QString& question, const QComboBox* combo) {
+    const QString chosen = combo->currentIndex() >= 0 ? combo->currentText().trimmed() : QString();
+    return chosen.isEmpty() ? question : question + QStringLiteral(": ") + chosen;
+}
+
+// A screen reader on Linux takes a drop-down's name as the whole of what it
+// says about the choice: a name of our own hides the chosen item, so the name
+// carries the question and the item, and follows every change of the item.
+void NameChoice(QComboBox* combo, const QString& question) {
+    combo->setAccessibleName(ChoiceName(question, combo));
+    QObject::connect(combo, &QComboBox::currentIndexChanged, combo,
+                     [combo, question] { combo->setAccessibleName(ChoiceName(question, combo)); });
+}
+
+// The text part of a date edit is what takes the focus and what a reader
+// announces: it carries the name itself, whether or not its page was ever shown.
+void NameDate(TDateEdit* date, const QString& name, const QString& description) {
+    date->setAccessibleName(name);
+    date->lineEdit()->setAccessibleName(name);
+    if (!description.isEmpty()) {
+        date->setAccessibleDescription(description);
+        date->lineEdit()->setAccessibleDescription(description);
+    }
+    date->calendarButton()->setAccessibleName(QStringLiteral("Abrir calendário de ") + name);
+}
+
+}  // namespace
+
 void NameControls(QWidget* window) {
     for (const AccessibleText& row : AccessibleTexts()) {
         for (const QString& name : row.controls) {
             QWidget* control = window->findChild<QWidget*>(name);
             if (!control) continue;
+            if (auto* combo = qobject_cast<QComboBox*>(control); combo && !row.name.isEmpty()) {
+                NameChoice(combo, row.name);
+                if (!row.description.isEmpty()) control->setAccessibleDescription(row.description);
+                continue;
+            }
+            if (auto* date = qobject_cast<TDateEdit*>(control); date && !row.name.isEmpty()) {
+                NameDate(date, row.name, row.description);
+                continue;
+            }
             if (!row.name.isEmpty()) control->setAccessibleName(row.name);
             if (!row.description.isEmpty()) control->setAccessibleDescription(row.description);
         }

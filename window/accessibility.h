@@ -16,7 +16,8 @@ struct AccessibleText {
 };
 const std::vector<AccessibleText>& AccessibleTexts();
 
-// Applies the table to the controls of `window`.
+// Applies the table to the controls of `window`. A drop-down is named by its
+// question and the item chosen ("SEXO/GÊNERO: Feminino"), kept up to date.
 void NameControls(QWidget* window);
 
 // Grows, to the right, every label, check box, radio button, group-box title,

@@ -32,15 +32,19 @@ protected:
 
     // Types over the whole text as a user does (nothing typed: the text is erased).
     void TypeOver(const QString& typed) {
-        QTest::mouseClick(date->lineEdit(), Qt::LeftButton);
-        date->lineEdit()->selectAll();
-        if (typed.isEmpty())
-            QTest::keyClick(date->lineEdit(), Qt::Key_Backspace);
-        else
-            QTest::keyClicks(date->lineEdit(), typed);
+        if (typed.isEmpty()) {
+            PersonClick(date->lineEdit());
+            PersonKey(date, Qt::Key_A, Qt::ControlModifier);
+            PersonKey(date, Qt::Key_Backspace);
+        } else {
+            // Selected as a person does with the mouse: the digit filter takes no Ctrl+A.
+            PersonClick(date->lineEdit());
+            date->lineEdit()->selectAll();
+            PersonKeys(date, typed);
+        }
     }
     void Leave() {
-        QTest::mouseClick(next, Qt::LeftButton);
+        PersonClick(next);
         QCoreApplication::processEvents();
     }
 };
@@ -64,7 +68,7 @@ TEST_P(DateEditSettleTest, LeftWithADateOrNothing) {
     if (c.typed)
         TypeOver(QString::fromUtf8(c.typed));
     else
-        QTest::mouseClick(date->lineEdit(), Qt::LeftButton);
+        PersonClick(date->lineEdit());
     ASSERT_TRUE(date->lineEdit()->hasFocus());
     Leave();
     ASSERT_TRUE(next->hasFocus());
@@ -124,7 +128,7 @@ TEST_F(DateEditTest, EnterSettlesAPastedTextWithoutLeaving) {
     QApplication::clipboard()->setText(QStringLiteral(" 05/04/2020"));
     QTest::keyClick(date->lineEdit(), Qt::Key_V, Qt::ControlModifier);
     ASSERT_EQ(date->text(), QStringLiteral(" 05/04/2020"));
-    QTest::keyClick(date->lineEdit(), Qt::Key_Return);
+    PersonKey(date, Qt::Key_Return);
     EXPECT_EQ(date->text(), QStringLiteral("05/04/2020"));
     EXPECT_EQ(date->date(), kApril5);
     EXPECT_TRUE(date->lineEdit()->hasFocus());
@@ -143,7 +147,7 @@ class CalendarKeyTest : public DateEditTest, public ::testing::WithParamInterfac
 TEST_P(CalendarKeyTest, OpensOnTheDateShownAndPicksFromTheKeyboard) {
     date->setText(QStringLiteral("05/04/2020"));
     date->lineEdit()->setFocus(Qt::TabFocusReason);
-    QTest::keyClick(date->lineEdit(), GetParam().key, GetParam().modifiers);
+    PersonKey(date, GetParam().key, GetParam().modifiers);
     QCalendarWidget* calendar = date->calendar();
     ASSERT_NE(calendar, nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return calendar->isVisible(); }));
@@ -154,8 +158,9 @@ TEST_P(CalendarKeyTest, OpensOnTheDateShownAndPicksFromTheKeyboard) {
     QWidget* grid = QApplication::focusWidget();
     ASSERT_NE(grid, nullptr);
     ASSERT_TRUE(calendar->isAncestorOf(grid));
-    QTest::keyClick(grid, Qt::Key_Right);
-    QTest::keyClick(grid, Qt::Key_Return);
+    // The calendar is a window of its own: the keys go to it.
+    PersonKey(grid, Qt::Key_Right);
+    PersonKey(grid, Qt::Key_Return);
     EXPECT_TRUE(QTest::qWaitFor([&] { return date->calendar() == nullptr; }));
     EXPECT_EQ(date->text(), QStringLiteral("06/04/2020"));
     EXPECT_EQ(date->date(), QDate(2020, 4, 6));
@@ -169,11 +174,11 @@ INSTANTIATE_TEST_SUITE_P(Window, CalendarKeyTest,
 TEST_F(DateEditTest, EscapeClosesTheCalendarAndKeepsTheDate) {
     date->setText(QStringLiteral("05/04/2020"));
     date->lineEdit()->setFocus(Qt::TabFocusReason);
-    QTest::keyClick(date->lineEdit(), Qt::Key_Down, Qt::AltModifier);
+    PersonKey(date, Qt::Key_Down, Qt::AltModifier);
     ASSERT_NE(date->calendar(), nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return date->calendar()->isVisible(); }));
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    PersonKey(QApplication::focusWidget(), Qt::Key_Right);
+    PersonKey(QApplication::focusWidget(), Qt::Key_Escape);
     EXPECT_TRUE(QTest::qWaitFor([&] { return date->calendar() == nullptr; }));
     EXPECT_EQ(date->text(), QStringLiteral("05/04/2020"));
 }

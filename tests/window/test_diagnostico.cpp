@@ -22,7 +22,11 @@ protected:
     TDateEdit* sorologiaData() { return w<TDateEdit>("data_coleta_covid19_sorologia"); }
     TDateEdit* pcrData() { return w<TDateEdit>("data_coleta_covid19_pcr"); }
 
-    void Click(QAbstractButton* b) { QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(5, b->height() / 2)); }
+    // Through the window, as the mouse sends it.
+    void Click(QAbstractButton* b) {
+        QApplication::setActiveWindow(form.get());
+        PersonClick(b);
+    }
 
     // Both tests ticked and filled, with question 4 and the observation answered.
     void FillBothTests() {

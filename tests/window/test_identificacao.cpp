@@ -29,13 +29,15 @@ TEST_P(MaskTest, TypingThroughTheMask) {
     const MaskCase& c = GetParam();
     form->TabControl1->setCurrentIndex(c.field == std::string("data_inicio_doenca_neuro") ? 2 : 1);
     auto* edit = w<QLineEdit>(c.field);
-    edit->setFocus(Qt::OtherFocusReason);
+    Settle();
+    PersonClick(edit);
+    ASSERT_EQ(QApplication::focusWidget(), edit);
     edit->setText(c.preset);
     for (const Step& s : c.steps) {
         if (!s.text.isEmpty())
-            QTest::keyClicks(edit, s.text);
+            PersonKeys(edit, s.text);
         else
-            QTest::keyClick(edit, s.key);
+            PersonKey(edit, s.key);
     }
     EXPECT_EQ(edit->text(), c.expected);
     // The caret ends after the text, nothing selected.
@@ -318,7 +320,7 @@ TEST_P(CancelTest, CancelarAsksAndClearsOnlyOnSim) {
     LeaveWithValidCpf();
     w<QCheckBox>("medicosus")->setChecked(true);
     modals.enqueue(GetParam().answer);
-    QTest::mouseClick(w<QPushButton>("btnCancelar"), Qt::LeftButton);
+    PersonClick(w<QPushButton>("btnCancelar"));
     ASSERT_TRUE(WaitFor([&] { return !modals.seen().isEmpty(); }));
     Settle();
     const ModalSeen& seen = modals.seen().first();

@@ -4,8 +4,10 @@
 #include <QAccessible>
 #include <QPlainTextEdit>
 #include <QSet>
+#include <QToolButton>
 #include <map>
 
+#include "tests/support/person.h"
 #include "tests/window/window_fixture.h"
 #include "window/accessibility.h"
 #include "window/widgets.h"
@@ -59,7 +61,7 @@ protected:
             QWidget* focus = QApplication::focusWidget();
             if (!focus || !Page(tab)->isAncestorOf(focus)) break;
             reached << Control(focus)->objectName();
-            QTest::keyClick(focus, Qt::Key_Tab, backwards ? Qt::ShiftModifier : Qt::NoModifier);
+            PersonKey(focus, backwards ? Qt::Key_Backtab : Qt::Key_Tab, backwards ? Qt::ShiftModifier : Qt::NoModifier);
             Settle();
         }
         return reached;
@@ -117,11 +119,12 @@ TEST_F(KeyboardAccess, ControlsTakeTheLabelOrQuestionBesideThem) {
         {"qualinstituicao", "Instituição", "TRABALHA"},
         {"medicosus", "SUS", "TRABALHA"},
         {"atendido_pelo_sus", "SUS", "PACIENTE FOI ATENDIDO PELO"},
-        // Combo boxes by their label while an item is selected.
-        {"sexo_genero", "SEXO/GÊNERO", nullptr},
+        // Combo boxes by their label and the item chosen, the label alone while none is.
+        {"sexo_genero", "SEXO/GÊNERO: Transgênero", nullptr},
         {"paciente_estado_moradia", "ESTADO", "LOCAL DE MORADIA DO PACIENTE"},
-        {"teste_covid_PCR_resultado", "Resultado do PCR", "3. O TESTE PARA COVID19 FOI"},
-        {"data_coleta_covid19_sorologia", "Data da Coleta da sorologia", nullptr},
+        {"teste_covid_PCR_resultado", "Resultado do PCR: Não conhecido", "3. O TESTE PARA COVID19 FOI"},
+        {"data_coleta_covid19_sorologia", "Data da coleta da sorologia", "3. O TESTE PARA COVID19 FOI"},
+        {"data_coleta_covid19_pcr", "Data da coleta do PCR", "3. O TESTE PARA COVID19 FOI"},
         {"data_ini_sint_grip", "9. DATA DO INÍCIO DO QUADRO INFECCIOSO", nullptr},
         // The answers of a yes/no question carry the question.
         {"paciente_tavore_nao", "Já incluído no registro TAVORE: Não",
@@ -148,6 +151,66 @@ TEST_F(KeyboardAccess, ControlsTakeTheLabelOrQuestionBesideThem) {
     // The selected item is still there for the reader, as the value.
     EXPECT_EQ(QAccessible::queryAccessibleInterface(w<QComboBox>("sexo_genero"))->text(QAccessible::Value),
               QStringLiteral("Transgênero"));
+}
+
+// What takes the focus in a date edit is its text part: the reader announces
+// that part's name, also on a page that was never shown.
+TEST_F(KeyboardAccess, DateFieldsAreAnnouncedByTheirOwnNames) {
+    const std::pair<const char*, const char*> rows[] = {
+        {"data_coleta_covid19_sorologia", "Data da coleta da sorologia"},
+        {"data_coleta_covid19_pcr", "Data da coleta do PCR"},
+        {"data_ini_sint_grip", "9. DATA DO INÍCIO DO QUADRO INFECCIOSO"},
+    };
+    for (const auto& [control, name] : rows) {
+        SCOPED_TRACE(control);
+        auto* date = w<TDateEdit>(control);
+        ASSERT_NE(date, nullptr);
+        EXPECT_EQ(Name(date->lineEdit()), QString::fromUtf8(name));
+        EXPECT_EQ(Name(date->calendarButton()), QStringLiteral("Abrir calendário de ") + QString::fromUtf8(name));
+    }
+}
+
+struct ChoiceRow {
+    const char* combo;
+    int tab;
+    const char* question;
+    const char* item;
+};
+
+// The name follows the item however it changes: a person's choice, a load, a clear.
+TEST_F(KeyboardAccess, DropDownNameCarriesTheChosenItem) {
+    const ChoiceRow rows[] = {
+        {"sexo_genero", 2, "SEXO/GÊNERO", "Feminino"},
+        {"cor_raca", 2, "COR/ETNIA", "Amarela/asiática "},
+        {"paciente_estado_moradia", 2, "ESTADO", "RS"},
+        {"paciente_regiao_moradia", 2, "REGIÃO", "Sul"},
+        {"teste_covid_sorologia_resultado", 3, "Resultado da sorologia", "Negativo"},
+        {"teste_covid_PCR_resultado", 3, "Resultado do PCR", "Positivo"},
+    };
+    w<QRadioButton>("teste_covid_colhida")->setChecked(true);
+    w<QCheckBox>("teste_covid_sorologia")->setChecked(true);
+    w<QCheckBox>("teste_covid_PCR")->setChecked(true);
+    for (const ChoiceRow& row : rows) {
+        SCOPED_TRACE(row.combo);
+        auto* combo = w<QComboBox>(row.combo);
+        ASSERT_NE(combo, nullptr);
+        const QString question = QString::fromUtf8(row.question);
+        EXPECT_EQ(Name(combo), question);
+        Open(row.tab);
+        QApplication::setActiveWindow(form.get());
+        ASSERT_TRUE(PersonChoose(combo, QString::fromUtf8(row.item)));
+        EXPECT_EQ(Name(combo), question + QStringLiteral(": ") + QString::fromUtf8(row.item).trimmed());
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(combo)->text(QAccessible::Value), QString::fromUtf8(row.item));
+    }
+    // "Cancelar" clears the patient: every drop-down is back to its question alone.
+    w<QPushButton>("btnCancelar")->setEnabled(true);  // as a chosen patient leaves it
+    modals.enqueue("btn1");
+    Open(2);
+    PersonClick(w<QPushButton>("btnCancelar"));
+    Settle();
+    for (const ChoiceRow& row : rows) {
+        EXPECT_EQ(Name(w<QComboBox>(row.combo)), QString::fromUtf8(row.question)) << row.combo;
+    }
 }
 
 // ---- Tab order ----
@@ -249,15 +312,15 @@ TEST_F(KeyboardAccess, ArrowKeysAnswerAYesNoQuestion) {
         sim->setFocus(Qt::TabFocusReason);
         Settle();
         ASSERT_FALSE(sim->isChecked() || nao->isChecked());
-        QTest::keyClick(sim, Qt::Key_Right);
+        PersonKey(sim, Qt::Key_Right);
         Settle();
         EXPECT_TRUE(nao->isChecked());
         EXPECT_EQ(QApplication::focusWidget(), nao);
         // At the end of the group the key changes nothing.
-        QTest::keyClick(nao, Qt::Key_Down);
+        PersonKey(nao, Qt::Key_Down);
         Settle();
         EXPECT_TRUE(nao->isChecked());
-        QTest::keyClick(nao, Qt::Key_Left);
+        PersonKey(nao, Qt::Key_Left);
         Settle();
         EXPECT_TRUE(sim->isChecked());
         EXPECT_FALSE(nao->isChecked());
@@ -269,11 +332,11 @@ TEST_F(KeyboardAccess, AnArrowKeyAnswerRunsTheRuleAClickRuns) {
     Open(3);
     auto* colhida = w<QRadioButton>("teste_covid_colhida");
     colhida->setFocus(Qt::TabFocusReason);
-    QTest::keyClick(colhida, Qt::Key_Space);
+    PersonKey(colhida, Qt::Key_Space);
     Settle();
     ASSERT_TRUE(colhida->isChecked());
     w<QCheckBox>("teste_covid_PCR")->setChecked(true);
-    QTest::keyClick(colhida, Qt::Key_Down);
+    PersonKey(colhida, Qt::Key_Down);
     Settle();
     EXPECT_TRUE(w<QRadioButton>("teste_covid_nao_realizadp")->isChecked());
     EXPECT_FALSE(w<QCheckBox>("teste_covid_PCR")->isChecked());

@@ -150,7 +150,7 @@ protected:
         Activate();
         form->TabControl1->setCurrentIndex(6);
         Settle();
-        QTest::mouseClick(w<QPushButton>("Button1"), Qt::LeftButton);
+        PersonClick(w<QPushButton>("Button1"));
     }
 
     std::vector<ModalSeen> Errors() const {

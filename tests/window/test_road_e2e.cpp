@@ -23,7 +23,7 @@ protected:
         registry->start();
         Start(registry->url());
         ASSERT_FALSE(terminated);
-        QTest::mouseClick(w<QCheckBox>("termo_aceite"), Qt::LeftButton);
+        PersonClick(w<QCheckBox>("termo_aceite"));
         ASSERT_TRUE(w<QCheckBox>("termo_aceite")->isChecked());
         ClickTab(1);
         ASSERT_EQ(Focused(), w<QLineEdit>("crm"));
@@ -39,11 +39,9 @@ protected:
     void TypeAndLeave(const char* field, const QString& typed, const char* next) {
         QLineEdit* e = edit(field);
         Activate();
-        QTest::mouseClick(e, Qt::LeftButton);
-        e->selectAll();
-        QTest::keyClick(e, Qt::Key_Backspace);
-        QTest::keyClicks(e, typed);
-        LeaveByClicking(e, edit(next));
+        PersonType(e, typed);
+        PersonClick(edit(next));
+        Settle();
     }
 
     // The CPF typed and left; waits until its lookup has locked the field.
@@ -110,8 +108,10 @@ TEST_F(RoadEndToEnd, NewPatientStoredLoadedBackChangedAndRefusedToAnotherPhysici
     // Changed and sent: the change is what comes back.
     ChoosePatient();
     ASSERT_EQ(edit("ID")->text(), id);
-    edit("nome_paciente")->setText(QStringLiteral("Maria José d'Ávila"));
-    w<QCheckBox>("morb_has")->setChecked(false);
+    PersonType(edit("nome_paciente"), QStringLiteral("Maria José d'Ávila"));
+    ClickTab(6);
+    PersonClick(w<QCheckBox>("morb_has"));
+    ASSERT_FALSE(w<QCheckBox>("morb_has")->isChecked());
     Send(QStringLiteral("Registro Alterado com sucesso!"));
     ChoosePatient();
     EXPECT_EQ(edit("ID")->text(), id);
@@ -124,7 +124,7 @@ TEST_F(RoadEndToEnd, NewPatientStoredLoadedBackChangedAndRefusedToAnotherPhysici
 
     // Another physician: nothing of this patient is shown.
     modals.enqueue("btn1");
-    QTest::mouseClick(w<QPushButton>("btnCancelar"), Qt::LeftButton);
+    PersonClick(w<QPushButton>("btnCancelar"));
     Settle();
     TypeAndLeave("crm", QStringLiteral("99999-RJ"), "paciente_cpf");
     ASSERT_TRUE(WaitFor([&] { return edit("medico")->text().isEmpty(); }));
@@ -139,7 +139,7 @@ TEST_F(RoadEndToEnd, NewPatientStoredLoadedBackChangedAndRefusedToAnotherPhysici
 
     // Sent all the same as a new record, the server refuses it: the error is
     // reported and the answers stay.
-    edit("nome_paciente")->setText(QStringLiteral("Outra"));
+    PersonType(edit("nome_paciente"), QStringLiteral("Outra"));
     modals.clear();
     PressSend();
     ASSERT_EQ(Errors().size(), 1u);

@@ -51,7 +51,7 @@ TEST_F(RoadLoadTest, SentRecordLoadsBackTheSameWindowTwice) {
     EXPECT_EQ(Differences(answered, first, {QStringLiteral("ID"), QStringLiteral("Memo1")}), "");
 
     modals.enqueue("btn1");  // "Cancelar", "Sim"
-    QTest::mouseClick(w<QPushButton>("btnCancelar"), Qt::LeftButton);
+    PersonClick(w<QPushButton>("btnCancelar"));
     Settle();
     ASSERT_EQ(w<QLineEdit>("ID")->text(), QString());
     LeaveCpf();

@@ -161,7 +161,7 @@ TEST_F(ConsentTest, EveryTabWithoutConsentShowsTheMessageAndReturnsToTabOne) {
 
 TEST_F(ConsentTest, WithConsentIdentificationFocusesCrmOthersKeepTheFocus) {
     auto* termo = w<QCheckBox>("termo_aceite");
-    QTest::mouseClick(termo, Qt::LeftButton, {}, QPoint(5, termo->height() / 2));
+    PersonClick(termo);
     ASSERT_TRUE(termo->isChecked());
 
     ClickTab(1);
@@ -199,27 +199,27 @@ protected:
         QWidget* inPage = w<QCheckBox>("termo_aceite");
         switch (way) {
         case Way::Click:
-            QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(GetParam().reached).center());
+            ClickTab(GetParam().reached);
             break;
         case Way::RightArrowOnStrip:
             bar->setFocus(Qt::TabFocusReason);
-            QTest::keyClick(bar, Qt::Key_Right);
+            PersonKey(bar, Qt::Key_Right);
             break;
         case Way::CtrlTab:
             inPage->setFocus(Qt::TabFocusReason);
-            QTest::keyClick(inPage, Qt::Key_Tab, Qt::ControlModifier);
+            PersonKey(inPage, Qt::Key_Tab, Qt::ControlModifier);
             break;
         case Way::CtrlPageDown:
             inPage->setFocus(Qt::TabFocusReason);
-            QTest::keyClick(inPage, Qt::Key_PageDown, Qt::ControlModifier);
+            PersonKey(inPage, Qt::Key_PageDown, Qt::ControlModifier);
             break;
         case Way::CtrlShiftTab:
             inPage->setFocus(Qt::TabFocusReason);
-            QTest::keyClick(inPage, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+            PersonKey(inPage, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
             break;
         case Way::CtrlPageUp:
             inPage->setFocus(Qt::TabFocusReason);
-            QTest::keyClick(inPage, Qt::Key_PageUp, Qt::ControlModifier);
+            PersonKey(inPage, Qt::Key_PageUp, Qt::ControlModifier);
             break;
         case Way::WheelDown: {
             const QPoint at = bar->tabRect(0).center();

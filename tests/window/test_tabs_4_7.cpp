@@ -12,6 +12,7 @@
 #include <ostream>
 
 #include "tests/support/modal_answerer.h"
+#include "tests/window/window_fixture.h"
 #include "window/binding.h"
 #include "window/form.h"
 #include "window/widgets.h"
@@ -63,6 +64,32 @@ protected:
     TForm_KLV_Covid19 form;
 };
 
+// The same window shown and started, for what a person does with mouse and keys.
+class TabsByHand : public WindowFixture {
+protected:
+    void SetUp() override { StartReady(); }
+    void TearDown() override {
+        EXPECT_TRUE(modals.seen().isEmpty()) << modals.messages().join(" | ").toStdString();
+    }
+    template <class W = QWidget>
+    W* c(const QString& name) {
+        W* found = form->findChild<W*>(name);
+        if (!found) ADD_FAILURE() << "no control " << name.toStdString();
+        return found;
+    }
+    QCheckBox* box(const QString& name) { return c<QCheckBox>(name); }
+    void Open(int tab) {
+        ClickTab(tab - 1);
+        ASSERT_EQ(form->TabControl1->currentIndex(), tab - 1);
+    }
+    TCovid19 Send() {
+        TCovid19 r;
+        for (int tab = kFirstTab; tab <= kLastTab; ++tab)
+            for (const Binding& b : form->Binding(tab).send) SendBinding(form.get(), b, r);
+        return r;
+    }
+};
+
 // ---- Rule A: "Assintomático" and the symptom group ----
 
 TEST_F(TabsTest, SymptomGroupIsExactlyTheTaggedBoxesAndTheDmdDescription) {
@@ -72,18 +99,20 @@ TEST_F(TabsTest, SymptomGroupIsExactlyTheTaggedBoxesAndTheDmdDescription) {
     EXPECT_EQ(group, QSet<QString>(kSymptomGroup.begin(), kSymptomGroup.end()));
 }
 
-TEST_F(TabsTest, TickingEmptiesAndDisablesTheGroupUntickingOnlyEnables) {
+TEST_F(TabsByHand, TickingEmptiesAndDisablesTheGroupUntickingOnlyEnables) {
     box("Est_grip_febre")->setChecked(true);
     box("Est_grip_tosse_seca")->setChecked(true);
-    w<QLineEdit>("usava_dmd_outros_desc")->setText("Interferon");
+    c<QLineEdit>("usava_dmd_outros_desc")->setText("Interferon");
     const QStringList others = {"Est_grip_trat_domic", "Est_grip_obito", "Est_grip_outros", "usava_dmd_outros"};
     for (const QString& n : others) box(n)->setChecked(true);
-    w<QLineEdit>("Est_grip_outros_desc")->setText("anosmia");
+    c<QLineEdit>("Est_grip_outros_desc")->setText("anosmia");
 
-    box("est_grip_assintomatico")->setChecked(true);
+    Open(5);
+    PersonClick(box("est_grip_assintomatico"));
+    ASSERT_TRUE(box("est_grip_assintomatico")->isChecked());
     for (const QString& n : kSymptomGroup) {
         SCOPED_TRACE(n.toStdString());
-        QWidget* m = w(n);
+        QWidget* m = c(n);
         EXPECT_FALSE(m->isEnabled());
         if (auto* b = qobject_cast<QCheckBox*>(m)) {
             EXPECT_FALSE(b->isChecked());
@@ -96,13 +125,14 @@ TEST_F(TabsTest, TickingEmptiesAndDisablesTheGroupUntickingOnlyEnables) {
         EXPECT_TRUE(box(n)->isChecked()) << n.toStdString();
         EXPECT_TRUE(box(n)->isEnabled()) << n.toStdString();
     }
-    EXPECT_EQ(w<QLineEdit>("Est_grip_outros_desc")->text(), "anosmia");
+    EXPECT_EQ(c<QLineEdit>("Est_grip_outros_desc")->text(), "anosmia");
     EXPECT_TRUE(box("est_grip_assintomatico")->isEnabled());
 
-    box("est_grip_assintomatico")->setChecked(false);
-    for (const QString& n : kSymptomGroup) EXPECT_TRUE(w(n)->isEnabled()) << n.toStdString();
+    PersonClick(box("est_grip_assintomatico"));
+    ASSERT_FALSE(box("est_grip_assintomatico")->isChecked());
+    for (const QString& n : kSymptomGroup) EXPECT_TRUE(c(n)->isEnabled()) << n.toStdString();
     EXPECT_FALSE(box("Est_grip_febre")->isChecked());
-    EXPECT_TRUE(w<QLineEdit>("usava_dmd_outros_desc")->text().isEmpty());
+    EXPECT_TRUE(c<QLineEdit>("usava_dmd_outros_desc")->text().isEmpty());
     // What was emptied goes out empty.
     const TCovid19 sent = Send();
     EXPECT_FALSE(sent.GetEst_grip_febre());
@@ -189,23 +219,24 @@ TEST_F(TabsTest, ClearWhileAsymptomaticLeavesTheGroupEnabledAndEmpty) {
 
 // ---- Rule B: "Qual?" of question 13 ----
 
-TEST_F(TabsTest, QualFollowsTheYesAnswerAndKeepsItsText) {
-    auto* qual = w<QLineEdit>("Sint_novos_nao_tip_doenca_base_qual");
-    auto* sim = w<QRadioButton>("Sint_novos_nao_tip_doenca_base_sim");
-    auto* nao = w<QRadioButton>("Sint_novos_nao_tip_doenca_base_nao");
+TEST_F(TabsByHand, QualFollowsTheYesAnswerAndKeepsItsText) {
+    Open(5);
+    auto* qual = c<QLineEdit>("Sint_novos_nao_tip_doenca_base_qual");
+    auto* sim = c<QRadioButton>("Sint_novos_nao_tip_doenca_base_sim");
+    auto* nao = c<QRadioButton>("Sint_novos_nao_tip_doenca_base_nao");
     EXPECT_FALSE(qual->isEnabled());
-    EXPECT_FALSE(w("Label52")->isEnabled());
+    EXPECT_FALSE(c("Label52")->isEnabled());
 
-    QTest::mouseClick(sim, Qt::LeftButton);
+    PersonClick(sim);
     ASSERT_TRUE(sim->isChecked());
     EXPECT_TRUE(qual->isEnabled());
-    qual->setText("cefaleia em salvas");
+    PersonType(qual, "cefaleia em salvas");
 
-    QTest::mouseClick(nao, Qt::LeftButton);  // runs the rule for both buttons
+    PersonClick(nao);  // runs the rule for both buttons
     ASSERT_TRUE(nao->isChecked());
     EXPECT_FALSE(qual->isEnabled());
     EXPECT_EQ(qual->text(), "cefaleia em salvas");
-    EXPECT_FALSE(w("Label52")->isEnabled());
+    EXPECT_FALSE(c("Label52")->isEnabled());
     const TCovid19 sent = Send();
     EXPECT_EQ(sent.GetSint_novos_nao_tip_doenca_base(), "Não");
     EXPECT_EQ(sent.GetSint_novos_nao_tip_doenca_base_qual(), "cefaleia em salvas");
@@ -241,8 +272,11 @@ INSTANTIATE_TEST_SUITE_P(Tabs, QualLoad,
 
 // ---- Rule C: the duration takes digits only ----
 
-TEST_F(TabsTest, DurationTakesOnlyDigitsAndBackspace) {
-    auto* days = w<QLineEdit>("Tempo_duracao_covid19");
+TEST_F(TabsByHand, DurationTakesOnlyDigitsAndBackspace) {
+    Open(5);
+    auto* days = c<QLineEdit>("Tempo_duracao_covid19");
+    PersonClick(days);
+    ASSERT_EQ(QApplication::focusWidget(), days);
     const struct {
         const char* name;
         const char* typed;
@@ -251,14 +285,14 @@ TEST_F(TabsTest, DurationTakesOnlyDigitsAndBackspace) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         days->clear();
-        QTest::keyClicks(days, QString::fromUtf8(c.typed));
+        PersonKeys(days, QString::fromUtf8(c.typed));
         EXPECT_EQ(days->text(), QString::fromUtf8(c.shown));
     }
     days->setText("14");
-    QTest::keyClick(days, Qt::Key_End);
-    QTest::keyClick(days, Qt::Key_Backspace);
-    QTest::keyClick(days, Qt::Key_Left);  // types nothing: passes
-    QTest::keyClicks(days, "2");
+    PersonKey(days, Qt::Key_End);
+    PersonKey(days, Qt::Key_Backspace);
+    PersonKey(days, Qt::Key_Left);  // types nothing: passes
+    PersonKeys(days, "2");
     EXPECT_EQ(days->text(), "21");
 }
 
@@ -301,14 +335,17 @@ INSTANTIATE_TEST_SUITE_P(
                       MemoCase{"Empty", "", "", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(TabsTest, TypedMemoLinesGoOutJoinedAndTypingStopsAt500) {
-    for (const char* name : {"tomo_alt_desc_padrao", "medic_conc_coment"}) {
+TEST_F(TabsByHand, TypedMemoLinesGoOutJoinedAndTypingStopsAt500) {
+    for (const auto& [tab, name] : {std::pair{6, "tomo_alt_desc_padrao"}, std::pair{7, "medic_conc_coment"}}) {
         SCOPED_TRACE(name);
-        auto* memo = w<QPlainTextEdit>(name);
+        Open(tab);
+        auto* memo = c<QPlainTextEdit>(name);
         memo->clear();
-        QTest::keyClicks(memo, "linha 1");
-        QTest::keyClick(memo, Qt::Key_Return);
-        QTest::keyClicks(memo, "linha 2");
+        PersonClick(memo);
+        ASSERT_EQ(QApplication::focusWidget(), memo);
+        PersonKeys(memo, "linha 1");
+        PersonKey(memo, Qt::Key_Return);
+        PersonKeys(memo, "linha 2");
         const TCovid19 sent = Send();
         const QString text = QString::fromUtf8(name) == "tomo_alt_desc_padrao" ? sent.GetTomo_alt_desc_padrao()
                                                                              : sent.GetMedic_conc_coment();
@@ -316,7 +353,7 @@ TEST_F(TabsTest, TypedMemoLinesGoOutJoinedAndTypingStopsAt500) {
 
         memo->setPlainText(QString(498, QLatin1Char('x')));
         memo->moveCursor(QTextCursor::End);
-        QTest::keyClicks(memo, "abcd");
+        PersonKeys(memo, "abcd");
         EXPECT_EQ(memo->toPlainText().size(), 500);
         memo->setPlainText(QString(700, QLatin1Char('y')));  // a loaded text is not cut
         EXPECT_EQ(memo->toPlainText().size(), 700);

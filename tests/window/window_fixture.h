@@ -16,6 +16,7 @@
 #include <optional>
 
 #include "tests/support/modal_answerer.h"
+#include "tests/support/person.h"
 #include "tests/support/scripted_server.h"
 #include "window/form.h"
 
@@ -90,16 +91,18 @@ protected:
     // message window has closed (the offscreen platform may not reactivate the window).
     QWidget* Focused() const { return form->focusWidget(); }
 
+    // A click on the tab strip, through the window as the mouse sends it.
     void ClickTab(int index) {
         QTabBar* bar = form->TabControl1->tabBar();
-        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(index).center());
+        QTest::mouseClick(form->windowHandle(), Qt::LeftButton, {},
+                          bar->mapTo(form.get(), bar->tabRect(index).center()));
         Settle();
     }
 
     // Gives the focus to `from` as a click does, then clicks `to`: the user leaves `from`.
     void LeaveByClicking(QWidget* from, QWidget* to) {
         from->setFocus(Qt::MouseFocusReason);
-        QTest::mouseClick(to, Qt::LeftButton, {}, QPoint(5, 5));
+        PersonClick(to);
         Settle();
     }
 
