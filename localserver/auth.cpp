@@ -215,7 +215,12 @@ AuthStep Authenticator::begin(std::string_view header, const std::string& addres
             return step;
         }
     }
-    if (addressWait > 0) return throttled(addressWait);
+    if (addressWait > 0) {
+        // Refused without a check, but counted against the name: else a throttled
+        // address could still test guesses against the remembered logins for free.
+        d->perUser.failed(Impl::userKey(user));
+        return throttled(addressWait);
+    }
     step.kind = AuthStep::Kind::NeedsCheck;
     step.user = std::move(user);
     step.password = std::move(password);

@@ -202,21 +202,19 @@ TEST_F(LocalServerTest, ClosesConnectionsWhoseHeadersMissTheDeadline) {
 TEST_F(LocalServerTest, StrangersHoldOnlyTheirShareOfConnections) {
     struct Row {
         const char* name;
-        unsigned maxConnections, maxPerAddress, maxStrangers, maxStrangersPerAddress;
+        unsigned maxStrangers, maxStrangersPerAddress;
     };
     const Row rows[] = {
-        {"in all", 20, 100, 8, 100},
-        {"from one address", 100, 20, 100, 8},
+        {"in all", 8, 100},
+        {"from one address", 100, 8},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         m_server->stop();
-        m_options.maxConnections = row.maxConnections;
-        m_options.maxConnectionsPerAddress = row.maxPerAddress;
         m_options.maxUnauthenticated = row.maxStrangers;
         m_options.maxUnauthenticatedPerAddress = row.maxStrangersPerAddress;
         startServer();
-        // More silent sockets than the server takes connections at all.
+        // Silent sockets, many more than the share.
         std::vector<std::unique_ptr<RawSocket>> silent;
         for (size_t i = 0; i < 30; ++i) {
             silent.push_back(std::make_unique<RawSocket>(m_server->port()));
