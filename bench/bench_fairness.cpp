@@ -5,13 +5,17 @@
 //   bench_fairness [--db=PATH_OR_URL] [--seconds=N]
 //
 // The flood comes from 64 loopback addresses (127.0.1.1 ...), each a client of
-// its own: the worst case for the server, whose limits are per address.
+// its own: the worst case for the server, whose limits are per address. Its
+// threads run at the lowest priority. Run the whole program niced on a shared
+// machine; its figures then still show the shape, not an idle machine's values.
 #include <arpa/inet.h>
 #include <httplib.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <QByteArray>
@@ -103,6 +107,8 @@ std::vector<Clock::duration> physicianGets(int port, double seconds) {
 // One wrong-password client from its own loopback address, on raw sockets,
 // reconnecting whenever the server closes.
 void floodClient(int port, int index, std::atomic<bool>& stop, std::mutex& m, std::map<int, long>& statuses) {
+    // The load generator at the lowest priority, so the figures are the server's.
+    (void)::setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), 19);
     char from[32];
     std::snprintf(from, sizeof from, "127.0.1.%d", index + 1);
     long n = 0;
@@ -220,23 +226,7 @@ int main(int argc, char** argv) {
     physicianGets(port, 0.5);  // logged in once, warm
     const Figures alone = figures(physicianGets(port, seconds));
 
-    std::atomic<bool> stop{false};
-    std::mutex m;
-    std::map<int, long> statuses;
-    std::vector<std::thread> flood;
-    for (int i = 0; i < 64; ++i) flood.emplace_back(floodClient, port, i, std::ref(stop), std::ref(m), std::ref(statuses));
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // under way
-    const Figures during = figures(physicianGets(port, seconds));
-    stop = true;
-    for (auto& t : flood) t.join();
-
-    report("known physician's GET, alone", alone);
-    report("known physician's GET, 64-connection wrong-password flood", during);
-    std::printf("p99 during the flood / p99 alone: %.2f\n", alone.p99 > 0 ? during.p99 / alone.p99 : 0.0);
-    std::printf("flood answers:");
-    for (const auto& [status, count] : statuses) std::printf(" %d=%ld", status, count);
-    std::printf("\n");
-
+    // Before the flood, whose password checks may still run for a while after it.
     // 8 writers, each on its own keep-alive connection, fresh CPFs.
     std::atomic<long> next{static_cast<long>(::getpid() % 1000) * 10000000L};
     std::vector<std::vector<Clock::duration>> lat(8);
@@ -266,6 +256,28 @@ int main(int argc, char** argv) {
     const Figures put = figures(all);
     report("PUT Cadastro, 8 writers", put);
     std::printf("PUT requests/s, 8 writers: %.0f\n", static_cast<double>(put.n) / elapsed);
+    std::atomic<bool> stop{false};
+    std::mutex m;
+    std::map<int, long> statuses;
+    std::vector<std::thread> flood;
+    for (int i = 0; i < 64; ++i) flood.emplace_back(floodClient, port, i, std::ref(stop), std::ref(m), std::ref(statuses));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // under way
+    const Figures during = figures(physicianGets(port, seconds));
+    stop = true;
+    for (auto& t : flood) t.join();
+
+    report("known physician's GET, alone", alone);
+    report("known physician's GET, 64-connection wrong-password flood", during);
+    std::printf("p99 during the flood / p99 alone: %.2f\n", alone.p99 > 0 ? during.p99 / alone.p99 : 0.0);
+    std::printf("flood answers:");
+    for (const auto& [status, count] : statuses) {
+        if (status < 0)
+            std::printf(" unanswered when it stopped=%ld", count);
+        else
+            std::printf(" %d=%ld", status, count);
+    }
+    std::printf("\n");
+
     server.stop();
     return 0;
 }

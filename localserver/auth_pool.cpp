@@ -1,5 +1,7 @@
 #include "auth_pool.h"
 
+#include <sys/resource.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -31,6 +33,10 @@ void AuthPool::stop() {
 }
 
 void AuthPool::run() {
+    // A check takes a core for a long while: the threads serving connections
+    // come first, so a flood of wrong passwords does not slow the others down.
+    // Raising one's own niceness needs no privilege; failing it costs only that.
+    (void)::setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), kNiceness);
     for (;;) {
         std::function<void()> job;
         {
@@ -47,7 +53,8 @@ void AuthPool::run() {
 unsigned AuthPool::defaultWorkers(std::size_t bytesPerCheck) {
     const long cores = ::sysconf(_SC_NPROCESSORS_ONLN);
     const long pages = ::sysconf(_SC_PHYS_PAGES), pageSize = ::sysconf(_SC_PAGESIZE);
-    unsigned n = cores > 0 ? static_cast<unsigned>(cores) : 1;
+    // One core is left to the threads that serve connections.
+    unsigned n = cores > 1 ? static_cast<unsigned>(cores - 1) : 1;
     if (pages > 0 && pageSize > 0 && bytesPerCheck > 0) {
         const auto byMemory = static_cast<unsigned long long>(pages) * static_cast<unsigned long long>(pageSize) / 4 /
                               bytesPerCheck;

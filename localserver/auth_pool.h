@@ -23,11 +23,12 @@ public:
     // Runs what is queued and joins; later submits are refused. Safe to call twice.
     void stop();
 
-    // As many as there are cores, and no more than a quarter of the memory
+    // One fewer than there are cores, and no more than a quarter of the memory
     // holds at `bytesPerCheck` each; at least one.
     static unsigned defaultWorkers(std::size_t bytesPerCheck);
 
 private:
+    static constexpr int kNiceness = 10;
     void run();
 
     std::size_t m_capacity;

@@ -380,7 +380,8 @@ void HttpEngine::start() {
         MHD_OPTION_CONNECTION_MEMORY_LIMIT, d->opt.connectionMemory,
         MHD_OPTION_CONNECTION_TIMEOUT, d->opt.connectionTimeoutSeconds,
         MHD_OPTION_CONNECTION_LIMIT, d->opt.maxConnections,
-        MHD_OPTION_PER_IP_CONNECTION_LIMIT, d->opt.maxConnectionsPerAddress,
+        // Behind the trusted proxy every client has its address: the total bounds it instead.
+        MHD_OPTION_PER_IP_CONNECTION_LIMIT, d->trustedProxy.empty() ? d->opt.maxConnectionsPerAddress : 0u,
         MHD_OPTION_UNESCAPE_CALLBACK, &keepEscapes, nullptr,
         MHD_OPTION_NOTIFY_COMPLETED, &Impl::completedCallback, d.get(),
         MHD_OPTION_NOTIFY_CONNECTION, &Impl::connectionCallback, d.get(),

@@ -31,9 +31,9 @@ const char* const kUsage =
     "                        connection is kept between requests (default 10)\n"
     "  --max-connections N   connections at once (default 1000)\n"
     "  --max-per-address N   connections at once from one address (default 100)\n"
-    "  --max-strangers N     connections not yet past a login; beyond, the oldest still\n"
-    "                        silent one is closed (default 500)\n"
-    "  --max-strangers-per-address N   the same from one address (default 32)\n"
+    "  --max-unauthenticated N   connections not yet past a login; beyond, the oldest\n"
+    "                        one still waiting for its headers is closed (default 500)\n"
+    "  --max-unauthenticated-per-address N   the same from one address (default 32)\n"
     "  --trusted-proxy ADDR  a reverse proxy: for requests it forwards, the client is the\n"
     "                        address it adds last to X-Forwarded-For (limits, log, audit)\n"
     "  --auth-threads N      password checks at once (default: by the cores and the memory)\n"
@@ -70,8 +70,8 @@ unsigned* limitOption(LocalServerOptions& o, const std::string& name) {
     if (name == "--header-timeout") return &o.headerTimeoutSeconds;
     if (name == "--max-connections") return &o.maxConnections;
     if (name == "--max-per-address") return &o.maxConnectionsPerAddress;
-    if (name == "--max-strangers") return &o.maxUnauthenticated;
-    if (name == "--max-strangers-per-address") return &o.maxUnauthenticatedPerAddress;
+    if (name == "--max-unauthenticated") return &o.maxUnauthenticated;
+    if (name == "--max-unauthenticated-per-address") return &o.maxUnauthenticatedPerAddress;
     if (name == "--auth-threads") return &o.authThreads;
     if (name == "--auth-queue") return &o.authQueue;
     if (name == "--foreign-lookups-per-hour") return &o.foreignLookupsPerHour;
