@@ -2,7 +2,7 @@
 // while 64 connections send wrong passwords; and PUT throughput and latency
 // with 8 writers. Prints one line per figure.
 //
-//   bench_fairness [--db=PATH_OR_URL] [--seconds=N]
+//   bench_fairness [--db=PATH_OR_URL] [--seconds=N] [--server-threads=N]
 //
 // The flood comes from 64 loopback addresses (127.0.1.1 ...), each a client of
 // its own: the worst case for the server, whose limits are per address. Its
@@ -188,11 +188,14 @@ void report(const char* what, const Figures& f) {
 int main(int argc, char** argv) {
     std::string db;
     double seconds = 5;
+    unsigned threads = 0;  // the server's default
     for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], "--db=", 5) == 0)
             db = argv[i] + 5;
         else if (std::strncmp(argv[i], "--seconds=", 10) == 0)
             seconds = std::atof(argv[i] + 10);
+        else if (std::strncmp(argv[i], "--server-threads=", 17) == 0)
+            threads = static_cast<unsigned>(std::atoi(argv[i] + 17));
         else {
             std::fprintf(stderr, "unknown argument: %s\n", argv[i]);
             return 2;
@@ -204,6 +207,7 @@ int main(int argc, char** argv) {
     o.password = kAdminPassword;
     o.seedDemo = true;
     o.maxConnectionsPerAddress = 1000;
+    if (threads > 0) o.threads = threads;
     {
         Registry r(o.dbPath);
         r.removeAccount(kAna);

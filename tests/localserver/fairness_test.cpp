@@ -264,3 +264,35 @@ TEST_F(LocalServerTest, TakesTheClientAddressFromTheTrustedProxyOnly) {
         EXPECT_NE(log.find(std::string(" ") + row.client + " PUT "), std::string::npos) << log;
     }
 }
+
+// Stopping while logins wait for their check: those taken in still get their
+// answer, and the server stops (a connection set aside must be taken up again first).
+TEST_F(LocalServerTest, StopsWhilePasswordChecksWait) {
+    m_server->stop();
+    m_options.authThreads = 1;
+    startServer();
+    constexpr int kLogins = 6;
+    std::atomic<int> answered{0};
+    std::vector<int> statuses(kLogins, 0);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kLogins; ++i)
+        threads.emplace_back([&, i] {
+            auto res = client(false)->Get((kResource + "Sistema/1").c_str(),
+                                          {{"Authorization", basicHeader("ninguem" + std::to_string(i), "errada")}});
+            statuses[static_cast<size_t>(i)] = res ? res->status : -1;
+            ++answered;
+        });
+    // One check done: the others are queued or under way behind it.
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (answered == 0 && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(5ms);
+    ASSERT_GT(answered.load(), 0);
+    m_server->stop();
+    for (auto& t : threads) t.join();
+    // Checked and refused, or (a client that came only as the server stopped) not taken in.
+    int refused = 0;
+    for (int s : statuses) {
+        EXPECT_TRUE(s == 401 || s == -1) << s;
+        refused += s == 401;
+    }
+    EXPECT_GE(refused, 2) << "a login queued behind the first was answered";
+}
