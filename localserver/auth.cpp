@@ -103,8 +103,14 @@ struct Authenticator::Impl {
     // Callers beside the pool (the operator's commands, tests) are bounded here too.
     static constexpr std::ptrdiff_t kConcurrentHashes = 8;
 
-    Impl(std::string user, std::string password, Registry& r)
-        : adminUser(std::move(user)), adminPassword(std::move(password)), registry(r) {
+    Impl(std::string user, std::string password, Registry& r, const Limits& limits)
+        : adminUser(std::move(user)),
+          adminPassword(std::move(password)),
+          registry(r),
+          perUser({limits.freeFailuresPerUser, std::chrono::seconds(1), std::chrono::seconds(300),
+                   std::chrono::seconds(3600), 10000}),
+          perAddress({limits.freeFailuresPerAddress, std::chrono::seconds(1), std::chrono::seconds(60),
+                      std::chrono::seconds(3600), 10000}) {
         initSodium();
         crypto_generichash_keygen(digestKey.data());
     }
@@ -160,8 +166,7 @@ struct Authenticator::Impl {
     std::unordered_set<Digest, DigestHash> remembered;
     // A name is tried by one guesser at a time, so it is slowed down early; many
     // physicians may share an address (a hospital's network), so it gets more room.
-    FailureThrottle perUser{{5, std::chrono::seconds(1), std::chrono::seconds(300), std::chrono::seconds(3600), 10000}};
-    FailureThrottle perAddress{{30, std::chrono::seconds(1), std::chrono::seconds(60), std::chrono::seconds(3600), 10000}};
+    FailureThrottle perUser, perAddress;
 
     // Names differing only in the case of ASCII letters count as one name.
     static std::string userKey(const std::string& user) {
@@ -172,8 +177,8 @@ struct Authenticator::Impl {
     }
 };
 
-Authenticator::Authenticator(std::string adminUser, std::string adminPassword, Registry& registry)
-    : d(std::make_unique<Impl>(std::move(adminUser), std::move(adminPassword), registry)) {}
+Authenticator::Authenticator(std::string adminUser, std::string adminPassword, Registry& registry, Limits limits)
+    : d(std::make_unique<Impl>(std::move(adminUser), std::move(adminPassword), registry, limits)) {}
 
 Authenticator::~Authenticator() = default;
 

@@ -44,7 +44,14 @@ struct AuthStep {
 // client address and per user name.
 class Authenticator {
 public:
-    Authenticator(std::string adminUser, std::string adminPassword, Registry& registry);
+    // Failed logins let through before each further one makes the next wait.
+    struct Limits {
+        unsigned freeFailuresPerUser = 5;
+        unsigned freeFailuresPerAddress = 30;
+    };
+    Authenticator(std::string adminUser, std::string adminPassword, Registry& registry, Limits limits);
+    Authenticator(std::string adminUser, std::string adminPassword, Registry& registry)
+        : Authenticator(std::move(adminUser), std::move(adminPassword), registry, Limits{}) {}
     ~Authenticator();
     Authenticator(const Authenticator&) = delete;
     Authenticator& operator=(const Authenticator&) = delete;

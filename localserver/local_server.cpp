@@ -447,7 +447,9 @@ void LocalServer::start() {
     if (d->opt.password.empty()) throw std::runtime_error("no password given");
     if (d->opt.dbPath.empty()) throw std::runtime_error("no database path given");
     d->registry = std::make_unique<Registry>(d->opt.dbPath);
-    d->auth = std::make_unique<Authenticator>(d->opt.user, d->opt.password, *d->registry);
+    d->auth = std::make_unique<Authenticator>(
+        d->opt.user, d->opt.password, *d->registry,
+        Authenticator::Limits{d->opt.freeFailedLoginsPerUser, d->opt.freeFailedLoginsPerAddress});
     const unsigned authThreads =
         d->opt.authThreads ? d->opt.authThreads : AuthPool::defaultWorkers(Authenticator::checkMemoryBytes());
     d->authPool = std::make_unique<AuthPool>(authThreads, std::max(d->opt.authQueue, 1u));

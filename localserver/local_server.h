@@ -27,6 +27,9 @@ struct LocalServerOptions {
     std::string trustedProxy;  // a reverse proxy whose X-Forwarded-For is believed
     unsigned authThreads = 0;  // password checks at once; 0: by the cores and the memory
     unsigned authQueue = 64;   // password checks waiting; beyond, 503 at once
+    // Failed logins before each further one makes the next wait, per user name and per address.
+    unsigned freeFailedLoginsPerUser = 5;
+    unsigned freeFailedLoginsPerAddress = 30;
     // Lookups of another physician's patient one physician's login may make in an hour.
     unsigned foreignLookupsPerHour = 20;
     std::ostream* log = nullptr;  // one line per request, CPFs masked, no bodies; nullptr: no log

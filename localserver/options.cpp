@@ -39,6 +39,9 @@ const char* const kUsage =
     "  --auth-threads N      password checks at once (default: one fewer than the cores,\n"
     "                        at least one, as the memory allows)\n"
     "  --auth-queue N        password checks waiting; beyond, 503 at once (default 64)\n"
+    "  --failed-logins-per-user N      failed logins on one user name before each further\n"
+    "                        one doubles a wait, answered 429 (default 5)\n"
+    "  --failed-logins-per-address N   the same from one client address (default 30)\n"
     "  --foreign-lookups-per-hour N   lookups of another physician's patient one\n"
     "                        physician may make in an hour; beyond, 429 (default 20)\n"
     "  --format csv|jsonl    export: one row per case with a header, or one JSON record per line\n"
@@ -75,6 +78,8 @@ unsigned* limitOption(LocalServerOptions& o, const std::string& name) {
     if (name == "--max-unauthenticated-per-address") return &o.maxUnauthenticatedPerAddress;
     if (name == "--auth-threads") return &o.authThreads;
     if (name == "--auth-queue") return &o.authQueue;
+    if (name == "--failed-logins-per-user") return &o.freeFailedLoginsPerUser;
+    if (name == "--failed-logins-per-address") return &o.freeFailedLoginsPerAddress;
     if (name == "--foreign-lookups-per-hour") return &o.foreignLookupsPerHour;
     return nullptr;
 }

@@ -105,6 +105,8 @@ TEST(CommandLineTest, ReadsTheServersLimits) {
         {"--max-unauthenticated-per-address", &LocalServerOptions::maxUnauthenticatedPerAddress},
         {"--auth-threads", &LocalServerOptions::authThreads},
         {"--auth-queue", &LocalServerOptions::authQueue},
+        {"--failed-logins-per-user", &LocalServerOptions::freeFailedLoginsPerUser},
+        {"--failed-logins-per-address", &LocalServerOptions::freeFailedLoginsPerAddress},
         {"--foreign-lookups-per-hour", &LocalServerOptions::foreignLookupsPerHour},
     };
     for (const auto& row : rows) {
