@@ -117,6 +117,32 @@ TEST_F(LocalServerTest, SlowsDownWrongPasswordsOnANameWithoutLockingItOut) {
     EXPECT_EQ(status, 200);
 }
 
+// From an address being slowed down, guesses refused without a check still
+// count against the name: else they could be tried for free against the
+// logins the server remembers.
+TEST_F(LocalServerTest, CountsGuessesRefusedForTheirAddressAgainstTheName) {
+    m_server->stop();
+    m_options.freeFailedLoginsPerAddress = 1;
+    m_options.freeFailedLoginsPerUser = 3;
+    startServer();
+    addAccount(kAna, QStringLiteral("12345-SP"), kAnaPassword);
+    auto c = client(false);
+    const std::string path = kResource + "Sistema/1";
+    auto get = [&](const std::string& user, const std::string& password) {
+        auto res = c->Get(path.c_str(), {{"Authorization", basicHeader(user, password)}});
+        return res ? res->status : -1;
+    };
+    ASSERT_EQ(get(kAna, kAnaPassword), 200);  // remembered from now on
+    EXPECT_EQ(get("x0", "errada"), 401);
+    EXPECT_EQ(get("x1", "errada"), 401);  // the address now waits
+    for (int i = 0; i < 4; ++i) {
+        const int status = get(kAna, "palpite" + std::to_string(i));
+        EXPECT_TRUE(status == 429 || status == 401) << status;
+    }
+    // The right password does not tell the guesser it was right.
+    EXPECT_EQ(get(kAna, kAnaPassword), 429);
+}
+
 // More password checks than the pool takes are answered at once, not queued without end.
 TEST_F(LocalServerTest, AnswersPasswordChecksBeyondTheQueueWith503) {
     m_server->stop();
