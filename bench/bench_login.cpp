@@ -25,6 +25,9 @@ struct Fixture {
         LocalServerOptions o;
         o.dbPath = dir.filePath("bench.sqlite").toStdString();
         o.password = kAdminPassword;
+        // What a refused check costs is measured here, not how soon a guesser is slowed down.
+        o.freeFailedLoginsPerUser = 1000000;
+        o.freeFailedLoginsPerAddress = 1000000;
         {
             Registry r(o.dbPath);
             r.addAccount({"drsilva", "12345-SP", HashPassword(kPhysicianPassword)});

@@ -1,5 +1,7 @@
 #include "auth.h"
 
+#include "throttle.h"
+
 #include <sodium.h>
 
 #include <array>
@@ -98,10 +100,17 @@ std::string HashPassword(std::string_view password) {
 // every request, so a removed account or a new password takes effect at once.
 struct Authenticator::Impl {
     static constexpr size_t kMaxRemembered = 4096;
-    static constexpr std::ptrdiff_t kConcurrentHashes = 2;  // 64 MiB each
+    // Callers beside the pool (the operator's commands, tests) are bounded here too.
+    static constexpr std::ptrdiff_t kConcurrentHashes = 8;
 
-    Impl(std::string user, std::string password, Registry& r)
-        : adminUser(std::move(user)), adminPassword(std::move(password)), registry(r) {
+    Impl(std::string user, std::string password, Registry& r, const Limits& limits)
+        : adminUser(std::move(user)),
+          adminPassword(std::move(password)),
+          registry(r),
+          perUser({limits.freeFailuresPerUser, std::chrono::seconds(1), std::chrono::seconds(300),
+                   std::chrono::seconds(3600), 10000}),
+          perAddress({limits.freeFailuresPerAddress, std::chrono::seconds(1), std::chrono::seconds(60),
+                      std::chrono::seconds(3600), 10000}) {
         initSodium();
         crypto_generichash_keygen(digestKey.data());
     }
@@ -155,38 +164,98 @@ struct Authenticator::Impl {
     std::string dummyHash;
     std::mutex mutex;
     std::unordered_set<Digest, DigestHash> remembered;
+    // A name is tried by one guesser at a time, so it is slowed down early; many
+    // physicians may share an address (a hospital's network), so it gets more room.
+    FailureThrottle perUser, perAddress;
+
+    // Names differing only in the case of ASCII letters count as one name.
+    static std::string userKey(const std::string& user) {
+        std::string k = user;
+        for (char& c : k)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        return k;
+    }
 };
 
-Authenticator::Authenticator(std::string adminUser, std::string adminPassword, Registry& registry)
-    : d(std::make_unique<Impl>(std::move(adminUser), std::move(adminPassword), registry)) {}
+Authenticator::Authenticator(std::string adminUser, std::string adminPassword, Registry& registry, Limits limits)
+    : d(std::make_unique<Impl>(std::move(adminUser), std::move(adminPassword), registry, limits)) {}
 
 Authenticator::~Authenticator() = default;
 
-std::optional<Caller> Authenticator::authenticate(std::string_view header) {
+std::size_t Authenticator::checkMemoryBytes() { return crypto_pwhash_MEMLIMIT_INTERACTIVE; }
+
+AuthStep Authenticator::begin(std::string_view header, const std::string& address) {
+    AuthStep step;
     auto credentials = ParseBasicCredentials(header);
-    if (!credentials) return std::nullopt;
-    const auto& [user, password] = *credentials;
+    if (!credentials) return step;
+    auto& [user, password] = *credentials;
     // Both halves are always compared, so the time says nothing about which one failed.
     bool userOk = ConstantTimeEquals(user, d->adminUser);
     bool passwordOk = ConstantTimeEquals(password, d->adminPassword);
-    if (userOk & passwordOk) return Caller::administrator();
 
-    auto account = userOk ? std::nullopt : d->registry.findAccount(user);
-    if (!account) {
-        d->spendAsAFailedCheck(password);
-        return std::nullopt;
+    // A name under attack waits whatever the password; an address under attack
+    // lets through only logins already proved right, so the physicians behind
+    // it go on working while the guesser waits.
+    const long long userWait = d->perUser.waitSeconds(Impl::userKey(user));
+    const long long addressWait = d->perAddress.waitSeconds(address);
+    auto throttled = [&](long long seconds) {
+        step.kind = AuthStep::Kind::Throttled;
+        step.retryAfterSeconds = seconds;
+        return step;
+    };
+    if (userWait > 0) return throttled(userWait);
+
+    if (userOk & passwordOk) {
+        step.kind = AuthStep::Kind::Known;
+        step.caller = Caller::administrator();
+        return step;
     }
-    const auto key = d->digest(user, password, account->passwordHash);
-    {
+    step.account = userOk ? std::nullopt : d->registry.findAccount(user);
+    if (step.account) {
+        const auto key = d->digest(user, password, step.account->passwordHash);
         std::lock_guard lock(d->mutex);
-        if (d->remembered.count(key)) return Caller::physician(QString::fromStdString(account->crm));
+        if (d->remembered.count(key)) {
+            step.kind = AuthStep::Kind::Known;
+            step.caller = Caller::physician(QString::fromStdString(step.account->crm));
+            return step;
+        }
     }
-    if (!d->verify(account->passwordHash, password)) return std::nullopt;
-    {
-        std::lock_guard lock(d->mutex);
-        // Bounded: when full, start over; the logins in use are checked again once each.
-        if (d->remembered.size() >= Impl::kMaxRemembered) d->remembered.clear();
-        d->remembered.insert(key);
+    if (addressWait > 0) {
+        // Refused without a check, but counted against the name: else a throttled
+        // address could still test guesses against the remembered logins for free.
+        d->perUser.failed(Impl::userKey(user));
+        return throttled(addressWait);
     }
-    return Caller::physician(QString::fromStdString(account->crm));
+    step.kind = AuthStep::Kind::NeedsCheck;
+    step.user = std::move(user);
+    step.password = std::move(password);
+    step.address = address;
+    return step;
+}
+
+std::optional<Caller> Authenticator::finish(const AuthStep& step) {
+    if (step.kind == AuthStep::Kind::Known) return step.caller;
+    if (step.kind != AuthStep::Kind::NeedsCheck) return std::nullopt;
+    const std::string userKey = Impl::userKey(step.user);
+    if (!step.account) {
+        d->spendAsAFailedCheck(step.password);
+    } else if (d->verify(step.account->passwordHash, step.password)) {
+        const auto key = d->digest(step.user, step.password, step.account->passwordHash);
+        {
+            std::lock_guard lock(d->mutex);
+            // Bounded: when full, start over; the logins in use are checked again once each.
+            if (d->remembered.size() >= Impl::kMaxRemembered) d->remembered.clear();
+            d->remembered.insert(key);
+        }
+        d->perUser.succeeded(userKey);
+        return Caller::physician(QString::fromStdString(step.account->crm));
+    }
+    d->perUser.failed(userKey);
+    d->perAddress.failed(step.address);
+    return std::nullopt;
+}
+
+std::optional<Caller> Authenticator::authenticate(std::string_view header, const std::string& address) {
+    AuthStep step = begin(header, address);
+    return finish(step);
 }

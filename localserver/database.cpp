@@ -37,8 +37,12 @@ sqlite3* openSqlite(const std::string& path, int flags) {
 
 class SqliteConnection final : public Connection {
 public:
-    explicit SqliteConnection(const std::string& path)
-        : m_db(openSqlite(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)) {
+    // `writer` is shared by every connection of the process to this file: its
+    // writers take turns on it instead of polling SQLite's lock. The busy
+    // timeout is left for other processes (an operator's command, a backup).
+    explicit SqliteConnection(const std::string& path,
+                              std::shared_ptr<std::mutex> writer = std::make_shared<std::mutex>())
+        : m_writer(std::move(writer)), m_db(openSqlite(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)) {
         try {
             auto mode = query("PRAGMA journal_mode=WAL", {});
             if (mode.empty() || mode[0].empty() || mode[0][0] != "wal")
@@ -50,7 +54,10 @@ public:
             throw;
         }
     }
-    ~SqliteConnection() override { closeAll(); }
+    ~SqliteConnection() override {
+        closeAll();
+        releaseWriter();
+    }
 
     void exec(std::string_view sql) override {
         std::string s(sql);
@@ -65,6 +72,9 @@ public:
 
     std::vector<DbRow> query(std::string_view sql, const std::vector<DbValue>& params) override {
         sqlite3_stmt* st = statement(sql);
+        // A write of its own, outside a transaction, takes its turn too.
+        std::unique_lock turn(*m_writer, std::defer_lock);
+        if (!m_holdsWriter && !sqlite3_stmt_readonly(st)) turn.lock();
         // Reset even when a step fails, so the cached statement can run again.
         struct Reset {
             sqlite3_stmt* st;
@@ -98,14 +108,36 @@ public:
         return rows;
     }
 
-    void beginWrite() override { exec("BEGIN IMMEDIATE"); }
-    void commit() override { exec("COMMIT"); }
+    void beginWrite() override {
+        m_writer->lock();
+        m_holdsWriter = true;
+        try {
+            exec("BEGIN IMMEDIATE");
+        } catch (...) {
+            releaseWriter();
+            throw;
+        }
+    }
+    void commit() override {
+        exec("COMMIT");  // when it fails, the transaction's rollback lets the writer go
+        releaseWriter();
+    }
     void rollback() override {
+        struct Release {
+            SqliteConnection* c;
+            ~Release() { c->releaseWriter(); }
+        } release{this};
         // After some errors SQLite has rolled back already; then there is nothing to undo.
         if (!sqlite3_get_autocommit(m_db)) exec("ROLLBACK");
     }
 
 private:
+    void releaseWriter() {
+        if (!m_holdsWriter) return;
+        m_holdsWriter = false;
+        m_writer->unlock();
+    }
+
     // Statements are prepared once per connection: the same few run on every request.
     sqlite3_stmt* statement(std::string_view sql) {
         auto it = m_statements.find(sql);
@@ -125,6 +157,8 @@ private:
         m_db = nullptr;
     }
 
+    std::shared_ptr<std::mutex> m_writer;
+    bool m_holdsWriter = false;
     sqlite3* m_db = nullptr;
     std::map<std::string, sqlite3_stmt*, std::less<>> m_statements;
 };
@@ -141,10 +175,11 @@ public:
     }
 
 protected:
-    std::unique_ptr<Connection> connect() override { return std::make_unique<SqliteConnection>(m_path); }
+    std::unique_ptr<Connection> connect() override { return std::make_unique<SqliteConnection>(m_path, m_writer); }
 
 private:
     std::string m_path;
+    std::shared_ptr<std::mutex> m_writer = std::make_shared<std::mutex>();
 };
 
 }  // namespace

@@ -28,16 +28,32 @@ auto translated(F f) -> decltype(f()) {
 class PostgresConnection final : public Connection {
 public:
     explicit PostgresConnection(const std::string& url)
-        : m_conn(translated([&] { return std::make_unique<pqxx::connection>(url); })) {}
+        : m_url(url), m_conn(translated([&] { return std::make_unique<pqxx::connection>(url); })) {}
+
+    // A pooled connection finds out that the server went away (a restart)
+    // only when used: then, with nothing of a transaction lost, it connects
+    // anew and runs the statement once more.
+    template <class F>
+    auto retriedOnce(F f) -> decltype(f()) {
+        try {
+            return f();
+        } catch (const pqxx::broken_connection&) {
+            if (m_tx) throw;
+        }
+        m_conn = translated([&] { return std::make_unique<pqxx::connection>(m_url); });
+        return f();
+    }
 
     void exec(std::string_view sql) override {
         translated([&] {
             if (m_tx) {
                 m_tx->exec(std::string(sql));
-            } else {
+                return;
+            }
+            retriedOnce([&] {
                 pqxx::nontransaction n(*m_conn);
                 n.exec(std::string(sql));
-            }
+            });
         });
     }
 
@@ -53,8 +69,10 @@ public:
         pqxx::result r = translated([&] {
             const std::string q = dollarParameters(sql);
             if (m_tx) return m_tx->exec_params(q, pqxx::prepare::make_dynamic_params(text));
-            pqxx::nontransaction n(*m_conn);
-            return n.exec_params(q, pqxx::prepare::make_dynamic_params(text));
+            return retriedOnce([&] {
+                pqxx::nontransaction n(*m_conn);
+                return n.exec_params(q, pqxx::prepare::make_dynamic_params(text));
+            });
         });
         std::vector<DbRow> rows;
         rows.reserve(r.size());
@@ -68,7 +86,8 @@ public:
     }
 
     void beginWrite() override {
-        translated([&] { m_tx = std::make_unique<pqxx::work>(*m_conn); });
+        // BEGIN is sent at once: a broken connection shows here, before anything is written.
+        translated([&] { retriedOnce([&] { m_tx = std::make_unique<pqxx::work>(*m_conn); }); });
     }
     void commit() override {
         auto tx = std::move(m_tx);
@@ -78,6 +97,7 @@ public:
     bool healthy() const override { return !m_tx && m_conn->is_open(); }
 
 private:
+    std::string m_url;
     std::unique_ptr<pqxx::connection> m_conn;
     std::unique_ptr<pqxx::work> m_tx;
 };

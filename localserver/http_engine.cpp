@@ -6,10 +6,15 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <stdexcept>
+#include <thread>
+#include <unordered_map>
 
 namespace {
 
@@ -22,7 +27,41 @@ struct Exchange {
     Clock::time_point start = Clock::now();
     bool answered = false;
     bool draining = false;  // refused already; the body is read and dropped
+    enum class Phase { Admitting, Deferred, Resumed, Going } phase = Phase::Admitting;
+    bool accepted = false;  // set before a deferred request is resumed
 };
+
+// What the engine knows of one open connection, for the header deadline and
+// the share of connections strangers may hold.
+struct Tracked {
+    int fd = -1;
+    std::string peer;
+    Clock::time_point since = Clock::now();  // opened, or its previous request ended
+    bool awaitingHeaders = true;
+    bool authenticated = false;
+    bool closing = false;  // shut down by the engine; MHD will notice and close it
+};
+
+// The canonical text of an address, or "" when it is none.
+std::string canonicalAddress(const std::string& text) {
+    unsigned char buf[sizeof(in6_addr)];
+    char out[INET6_ADDRSTRLEN] = "";
+    if (inet_pton(AF_INET, text.c_str(), buf) == 1) return inet_ntop(AF_INET, buf, out, sizeof out) ? out : "";
+    if (inet_pton(AF_INET6, text.c_str(), buf) == 1) return inet_ntop(AF_INET6, buf, out, sizeof out) ? out : "";
+    return {};
+}
+
+// The address a proxy appended last to X-Forwarded-For: the one it saw itself.
+// Earlier entries are whatever the client wrote.
+std::string lastForwarded(const char* header) {
+    if (!header) return {};
+    std::string_view all(header);
+    auto comma = all.rfind(',');
+    std::string_view last = comma == std::string_view::npos ? all : all.substr(comma + 1);
+    while (!last.empty() && (last.front() == ' ' || last.front() == '\t')) last.remove_prefix(1);
+    while (!last.empty() && (last.back() == ' ' || last.back() == '\t')) last.remove_suffix(1);
+    return canonicalAddress(std::string(last));
+}
 
 // How much of a body declared too large is still read, so the client sees the answer.
 constexpr unsigned long long kDrainBytes = 8 * 1024 * 1024;
@@ -53,6 +92,74 @@ struct HttpEngine::Impl {
     HttpHandler& handler;
     MHD_Daemon* daemon = nullptr;
     int port = 0;
+    std::string trustedProxy;  // canonical
+
+    std::mutex connMutex;
+    std::condition_variable connWake;
+    bool watching = false;
+    std::unordered_map<MHD_Connection*, Tracked> connections;
+    std::thread watchdog;
+
+    // Under connMutex. Once shut down, MHD sees the end of the stream and closes
+    // the connection; its close notice waits for the mutex, so the descriptor
+    // is still this connection's here.
+    static void cut(Tracked& t) {
+        if (t.closing) return;
+        t.closing = true;
+        ::shutdown(t.fd, SHUT_RDWR);
+    }
+
+    void onConnectionOpened(MHD_Connection* connection) {
+        const MHD_ConnectionInfo* fdInfo = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
+        const MHD_ConnectionInfo* addrInfo = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
+        Tracked t;
+        t.fd = fdInfo ? fdInfo->connect_fd : -1;
+        t.peer = addressText(addrInfo ? addrInfo->client_addr : nullptr);
+        std::lock_guard lock(connMutex);
+        // Strangers waiting for their headers, oldest first, are the ones to go.
+        auto evictOldest = [&](const std::string* peer) -> bool {
+            Tracked* oldest = nullptr;
+            for (auto& [c, u] : connections)
+                if (!u.authenticated && u.awaitingHeaders && !u.closing && (!peer || u.peer == *peer) &&
+                    (!oldest || u.since < oldest->since))
+                    oldest = &u;
+            if (oldest) cut(*oldest);
+            return oldest != nullptr;
+        };
+        unsigned strangers = 1, fromPeer = 1;
+        for (const auto& [c, u] : connections) {
+            if (u.authenticated || u.closing) continue;
+            ++strangers;
+            if (u.peer == t.peer) ++fromPeer;
+        }
+        // Behind the trusted proxy every client shares its address; the total bounds it.
+        if (t.peer != trustedProxy && fromPeer > opt.maxUnauthenticatedPerAddress && evictOldest(&t.peer))
+            --strangers;
+        if (strangers > opt.maxUnauthenticated) evictOldest(nullptr);
+        connections[connection] = std::move(t);
+    }
+
+    void onConnectionClosed(MHD_Connection* connection) {
+        std::lock_guard lock(connMutex);
+        connections.erase(connection);
+    }
+
+    template <class F>
+    void withTracked(MHD_Connection* connection, F f) {
+        std::lock_guard lock(connMutex);
+        auto it = connections.find(connection);
+        if (it != connections.end()) f(it->second);
+    }
+
+    void watch() {
+        std::unique_lock lock(connMutex);
+        while (watching) {
+            connWake.wait_for(lock, std::chrono::milliseconds(200));
+            const auto limit = Clock::now() - std::chrono::seconds(opt.headerTimeoutSeconds);
+            for (auto& [c, t] : connections)
+                if (t.awaitingHeaders && t.since < limit) cut(t);
+        }
+    }
 
     MHD_Result answer(MHD_Connection* connection, Exchange& x) {
         x.answered = true;
@@ -76,6 +183,11 @@ struct HttpEngine::Impl {
                          size_t* uploadSize, void** context) {
         auto* x = static_cast<Exchange*>(*context);
         if (!x) return onHeaders(connection, url, method, context);
+        if (x->phase == Exchange::Phase::Resumed) {
+            x->phase = Exchange::Phase::Going;
+            if (!x->accepted) return answer(connection, *x);
+            return afterAdmission(connection, *x);
+        }
         if (x->answered) {
             *uploadSize = 0;
             return MHD_YES;
@@ -113,13 +225,50 @@ struct HttpEngine::Impl {
         x->req.method = method;
         x->req.target = url;
         const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
-        x->req.remoteAddress = addressText(info ? info->client_addr : nullptr);
+        x->req.peerAddress = addressText(info ? info->client_addr : nullptr);
+        x->req.remoteAddress = x->req.peerAddress;
+        if (!trustedProxy.empty() && x->req.peerAddress == trustedProxy) {
+            std::string forwarded =
+                lastForwarded(MHD_lookup_connection_value(connection, MHD_HEADER_KIND, "X-Forwarded-For"));
+            if (!forwarded.empty()) x->req.remoteAddress = forwarded;
+        }
+        withTracked(connection, [](Tracked& t) { t.awaitingHeaders = false; });
+        Admission admission;
         try {
-            if (!handler.admit(x->req, x->res)) return answer(connection, *x);
+            admission = handler.admit(x->req, x->res);
         } catch (...) {
             refuse(*x, 500);
             return answer(connection, *x);
         }
+        if (admission == Admission::Answer) return answer(connection, *x);
+        if (admission == Admission::Defer) return suspend(connection, *x);
+        return afterAdmission(connection, *x);
+    }
+
+    // Nothing of the connection is read or written until the handler resumes it;
+    // MHD then calls again for this request, which goes on from the decision.
+    MHD_Result suspend(MHD_Connection* connection, Exchange& x) {
+        x.phase = Exchange::Phase::Deferred;
+        MHD_suspend_connection(connection);
+        auto resume = [this, connection, &x](bool accepted) {
+            x.accepted = accepted;
+            x.phase = Exchange::Phase::Resumed;
+            if (accepted) withTracked(connection, [](Tracked& t) { t.authenticated = true; });
+            MHD_resume_connection(connection);
+        };
+        try {
+            handler.defer(x.req, x.res, resume);
+        } catch (...) {
+            refuse(x, 500);
+            resume(false);
+        }
+        return MHD_YES;
+    }
+
+    MHD_Result afterAdmission(MHD_Connection* connection, Exchange& xr) {
+        Exchange* x = &xr;
+        x->phase = Exchange::Phase::Going;
+        withTracked(connection, [](Tracked& t) { t.authenticated = true; });
         const char* length = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_CONTENT_LENGTH);
         if (!length) return MHD_YES;
         errno = 0;
@@ -160,7 +309,11 @@ struct HttpEngine::Impl {
         return MHD_NO;
     }
 
-    void onCompleted(void** context) {
+    void onCompleted(MHD_Connection* connection, void** context) {
+        withTracked(connection, [](Tracked& t) {
+            t.awaitingHeaders = true;
+            t.since = Clock::now();
+        });
         auto* x = static_cast<Exchange*>(*context);
         if (!x) return;
         *context = nullptr;
@@ -178,8 +331,18 @@ struct HttpEngine::Impl {
         return static_cast<Impl*>(cls)->onRequest(connection, url, method, upload, uploadSize, context);
     }
 
-    static void completedCallback(void* cls, MHD_Connection*, void** context, MHD_RequestTerminationCode) {
-        static_cast<Impl*>(cls)->onCompleted(context);
+    static void completedCallback(void* cls, MHD_Connection* connection, void** context,
+                                  MHD_RequestTerminationCode) {
+        static_cast<Impl*>(cls)->onCompleted(connection, context);
+    }
+
+    static void connectionCallback(void* cls, MHD_Connection* connection, void**,
+                                   MHD_ConnectionNotificationCode code) {
+        auto* self = static_cast<Impl*>(cls);
+        if (code == MHD_CONNECTION_NOTIFY_STARTED)
+            self->onConnectionOpened(connection);
+        else
+            self->onConnectionClosed(connection);
     }
 };
 
@@ -228,7 +391,12 @@ void HttpEngine::start() {
     std::memcpy(&address, found->ai_addr, found->ai_addrlen);
     freeaddrinfo(found);
 
-    unsigned flags = MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_AUTO | MHD_USE_TURBO;
+    if (!d->opt.trustedProxy.empty()) {
+        d->trustedProxy = canonicalAddress(d->opt.trustedProxy);
+        if (d->trustedProxy.empty()) throw std::runtime_error("not an address: " + d->opt.trustedProxy);
+    }
+
+    unsigned flags = MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_AUTO | MHD_USE_TURBO | MHD_ALLOW_SUSPEND_RESUME;
     if (address.ss_family == AF_INET6) flags |= MHD_USE_IPv6;
     const bool tls = !d->opt.tlsCertificatePem.empty() || !d->opt.tlsKeyPem.empty();
     if (tls) {
@@ -247,20 +415,33 @@ void HttpEngine::start() {
         MHD_OPTION_CONNECTION_MEMORY_LIMIT, d->opt.connectionMemory,
         MHD_OPTION_CONNECTION_TIMEOUT, d->opt.connectionTimeoutSeconds,
         MHD_OPTION_CONNECTION_LIMIT, d->opt.maxConnections,
-        MHD_OPTION_PER_IP_CONNECTION_LIMIT, d->opt.maxConnectionsPerAddress,
+        // Behind the trusted proxy every client has its address: the total bounds it instead.
+        MHD_OPTION_PER_IP_CONNECTION_LIMIT, d->trustedProxy.empty() ? d->opt.maxConnectionsPerAddress : 0u,
         MHD_OPTION_UNESCAPE_CALLBACK, &keepEscapes, nullptr,
         MHD_OPTION_NOTIFY_COMPLETED, &Impl::completedCallback, d.get(),
+        MHD_OPTION_NOTIFY_CONNECTION, &Impl::connectionCallback, d.get(),
         tls ? MHD_OPTION_HTTPS_MEM_CERT : MHD_OPTION_END, d->opt.tlsCertificatePem.c_str(),
         MHD_OPTION_HTTPS_MEM_KEY, d->opt.tlsKeyPem.c_str(),
         MHD_OPTION_HTTPS_PRIORITIES, priorities,
         MHD_OPTION_END);
     if (!d->daemon) throw std::runtime_error(tls ? where + " with this certificate and key" : where);
+    {
+        std::lock_guard lock(d->connMutex);
+        d->watching = true;
+    }
+    d->watchdog = std::thread([this] { d->watch(); });
     const MHD_DaemonInfo* info = MHD_get_daemon_info(d->daemon, MHD_DAEMON_INFO_BIND_PORT);
     d->port = info ? info->port : d->opt.port;
 }
 
 void HttpEngine::stop() {
     if (!d->daemon) return;
+    {
+        std::lock_guard lock(d->connMutex);
+        d->watching = false;
+    }
+    d->connWake.notify_all();
+    if (d->watchdog.joinable()) d->watchdog.join();
     MHD_stop_daemon(d->daemon);
     d->daemon = nullptr;
 }

@@ -3,6 +3,7 @@
 #include <any>
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -14,9 +15,13 @@ struct MHD_Connection;
 struct HttpRequest {
     std::string method;
     std::string target;         // the path as sent, still percent-encoded; no query
-    std::string remoteAddress;  // as the socket saw it
+    // Who sends it: the socket's peer, or behind the trusted proxy the address
+    // that proxy names last in X-Forwarded-For.
+    std::string remoteAddress;
+    std::string peerAddress;    // as the socket saw it
     std::string body;           // empty until the whole body is in
     std::any caller;            // what admit() learnt about who asks, for serve()
+    std::any pending;           // what admit() left for defer()
 
     // A request header ("" when absent); names match without regard to case.
     std::string header(const char* name) const;
@@ -31,13 +36,22 @@ struct HttpResponse {
     std::vector<std::pair<std::string, std::string>> headers;
 };
 
+enum class Admission {
+    Accept,  // the request goes on: its body is read, then serve()
+    Answer,  // `res` is the answer; the body is never read
+    Defer    // decided elsewhere: the engine holds the connection and calls defer()
+};
+
 // The application side of the engine. Called on the engine's threads, several at once.
 class HttpHandler {
 public:
     virtual ~HttpHandler() = default;
-    // Called once the headers are in and before any body byte is read. Returns
-    // false after filling `res` to answer at once; the body is then never read.
-    virtual bool admit(HttpRequest& req, HttpResponse& res) = 0;
+    // Called once the headers are in and before any body byte is read.
+    virtual Admission admit(HttpRequest& req, HttpResponse& res) = 0;
+    // After Defer: the connection is set aside (no thread waits for it) until
+    // `resume` is called, exactly once and from any thread, with whether the
+    // request goes on; when it does not, `res` holds the answer by then.
+    virtual void defer(HttpRequest& req, HttpResponse& res, std::function<void(bool accepted)> resume) = 0;
     // Called with the whole body.
     virtual void serve(HttpRequest& req, HttpResponse& res) = 0;
     // The answer to a request that the engine refuses itself (413, 500).
@@ -61,6 +75,17 @@ struct HttpEngineOptions {
     // PEM texts; both set: HTTPS only, TLS 1.2 and 1.3.
     std::string tlsCertificatePem;
     std::string tlsKeyPem;
+    // A request's headers must be whole within this time of the connection's
+    // opening or of the end of its previous request; else it is closed. This
+    // also ends idle keep-alive connections.
+    unsigned headerTimeoutSeconds = 10;
+    // Connections that have not yet carried a request admitted with Accept:
+    // past these numbers a new one closes the oldest of them that is still
+    // waiting for its headers, so slow or idle strangers cannot keep others out.
+    unsigned maxUnauthenticated = 500;
+    unsigned maxUnauthenticatedPerAddress = 32;
+    // The reverse proxy whose X-Forwarded-For is believed ("": none).
+    std::string trustedProxy;
 };
 
 // Whether every address `host` names is a loopback one (127.0.0.0/8, ::1).

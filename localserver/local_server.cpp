@@ -10,13 +10,16 @@
 #include <optional>
 #include <stdexcept>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "auth.h"
+#include "auth_pool.h"
 #include "http_engine.h"
 #include "json_input.h"
 #include "records/json.h"
 #include "registry.h"
+#include "throttle.h"
 
 namespace {
 
@@ -32,7 +35,9 @@ const char* reasonPhrase(int status) {
     case 409: return "Conflict";
     case 413: return "Payload Too Large";
     case 414: return "URI Too Long";
+    case 429: return "Too Many Requests";
     case 500: return "Internal Server Error";
+    case 503: return "Service Unavailable";
     default: return "Error";
     }
 }
@@ -169,6 +174,8 @@ struct LocalServer::Impl : HttpHandler {
     LocalServerOptions opt;
     std::unique_ptr<Registry> registry;
     std::unique_ptr<Authenticator> auth;
+    std::unique_ptr<AuthPool> authPool;
+    std::unique_ptr<WindowCounter> foreignLookups;
     std::unique_ptr<HttpEngine> http;
     int port = 0;
     std::mutex logMutex;
@@ -180,19 +187,61 @@ struct LocalServer::Impl : HttpHandler {
         opt.log->flush();
     }
 
-    // The one place that asks the auth layer who is calling.
-    bool authenticate(HttpRequest& req) {
-        auto caller = auth->authenticate(req.header("Authorization"));
-        if (!caller) return false;
-        req.caller = std::move(*caller);
-        return true;
-    }
-
-    bool admit(HttpRequest& req, HttpResponse& res) override {
-        if (authenticate(req)) return true;
+    static void sendUnauthorized(HttpResponse& res) {
         res.headers.emplace_back("WWW-Authenticate", "Basic realm=\"Vaskarol\", charset=\"UTF-8\"");
         sendError(res, 401, "authentication required");
-        return false;
+    }
+
+    static void sendRetryLater(HttpResponse& res, int status, long long seconds, const std::string& message) {
+        res.headers.emplace_back("Retry-After", std::to_string(std::max(seconds, 1LL)));
+        sendError(res, status, message);
+    }
+
+    // The quick answers here; a password that needs its hash checked goes to the pool.
+    Admission admit(HttpRequest& req, HttpResponse& res) override {
+        AuthStep step = auth->begin(req.header("Authorization"), req.remoteAddress);
+        switch (step.kind) {
+        case AuthStep::Kind::Known:
+            req.caller = std::move(*step.caller);
+            return Admission::Accept;
+        case AuthStep::Kind::Refused:
+            sendUnauthorized(res);
+            return Admission::Answer;
+        case AuthStep::Kind::Throttled:
+            log("login slowed down: " + sanitizeForLog(req.remoteAddress) + ", " +
+                std::to_string(step.retryAfterSeconds) + " s");
+            sendRetryLater(res, 429, step.retryAfterSeconds, "too many failed logins; try again later");
+            return Admission::Answer;
+        case AuthStep::Kind::NeedsCheck:
+            req.pending = std::move(step);
+            return Admission::Defer;
+        }
+        return Admission::Answer;
+    }
+
+    void defer(HttpRequest& req, HttpResponse& res, std::function<void(bool)> resume) override {
+        auto step = std::make_shared<AuthStep>(std::any_cast<AuthStep&&>(std::move(req.pending)));
+        req.pending.reset();
+        // The request and its answer live until resume() is called: the engine holds them.
+        bool queued = authPool->submit([this, step, &req, &res, resume] {
+            std::optional<Caller> caller;
+            try {
+                caller = auth->finish(*step);
+            } catch (const std::exception& e) {
+                log(std::string("error: ") + e.what());
+                sendError(res, 500, "internal error");
+                return resume(false);
+            }
+            if (!caller) {
+                sendUnauthorized(res);
+                return resume(false);
+            }
+            req.caller = std::move(*caller);
+            resume(true);
+        });
+        if (queued) return;
+        sendRetryLater(res, 503, 1, "too many logins at once; try again shortly");
+        resume(false);
     }
 
     void serve(HttpRequest& req, HttpResponse& res) override {
@@ -234,7 +283,13 @@ struct LocalServer::Impl : HttpHandler {
 
         const std::string method = req.method == "HEAD" ? "GET" : req.method;
         auto allow = [&](std::string_view allowed) {
-            if (allowed.find(method) != std::string_view::npos) return true;
+            // Whole names only: "T" or "ET" must not pass as a part of "PUT" or "GET".
+            for (std::string_view rest = allowed; !rest.empty();) {
+                const auto comma = rest.find(',');
+                if (rest.substr(0, comma) == method) return true;
+                rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+                while (rest.starts_with(' ')) rest.remove_prefix(1);
+            }
             res.headers.emplace_back("Allow", std::string(allowed));
             sendError(res, 405, "method not allowed");
             return false;
@@ -249,14 +304,14 @@ struct LocalServer::Impl : HttpHandler {
             if (!allow("GET")) return;
             auto crm = strictUtf8(seg[1]);
             if (!crm) return sendError(res, 400, "the CRM is not UTF-8");
-            return getMedico(*crm, res);
+            return getMedico(*crm, *caller, res);
         }
         if (seg.size() == 2 && seg[0] == "Cadastro") {
             if (!allow("GET, POST")) return;
             if (method == "GET") {
                 auto cpf = strictUtf8(seg[1]);
                 if (!cpf) return sendError(res, 400, "the CPF is not UTF-8");
-                return getCadastro(*cpf, *caller, res);
+                return getCadastro(*cpf, *caller, req, res);
             }
             return postCadastro(seg[1], *caller, req, res);
         }
@@ -280,13 +335,34 @@ struct LocalServer::Impl : HttpHandler {
         sendWrapped(res, ObjectToJsonString(s).toStdString());
     }
 
-    void getMedico(const QString& crm, HttpResponse& res) {
-        auto found = registry->findPhysician(crm);
+    // A physician's login reads only its own physician record; another CRM is
+    // answered as one the registry does not know.
+    void getMedico(const QString& crm, const Caller& caller, HttpResponse& res) {
+        auto found = caller.owns(Registry::crmKey(crm)) ? registry->findPhysician(crm) : std::nullopt;
         sendWrapped(res, ObjectToJsonString(found ? *found : TCovid19{}).toStdString());
     }
 
-    void getCadastro(const QString& cpf, const Caller& caller, HttpResponse& res) {
+    // Another physician's patient is answered with a stand-in that tells the
+    // program only that: no real number, no real CRM. Such lookups are counted
+    // per physician; past the hourly limit every lookup of a CPF not the
+    // caller's own is refused, so the refusal itself tells nothing.
+    void getCadastro(const QString& cpf, const Caller& caller, const HttpRequest& req, HttpResponse& res) {
         auto found = registry->findRecordJson(cpf, caller);
+        const bool foreign = found && Registry::isOtherPhysiciansRecord(*found);
+        if (!caller.admin && (foreign || !found)) {
+            const std::string key = "crm:" + caller.crmKey;
+            const std::string who = "CRM " + sanitizeForLog(caller.crmKey) + " from " + sanitizeForLog(req.remoteAddress);
+            if (long long wait = foreignLookups->waitSeconds(key); wait > 0) {
+                log("lookups of other physicians' patients past the limit: " + who);
+                return sendRetryLater(res, 429, wait, "too many lookups of other physicians' patients");
+            }
+            if (foreign) {
+                log("lookup of another physician's patient: " + who);
+                if (!foreignLookups->take(key))
+                    return sendRetryLater(res, 429, foreignLookups->waitSeconds(key),
+                                          "too many lookups of other physicians' patients");
+            }
+        }
         sendWrapped(res, found ? *found : ObjectToJsonString(TCovid19{}).toStdString());
     }
 
@@ -357,6 +433,11 @@ struct LocalServer::Impl : HttpHandler {
     }
 };
 
+unsigned DefaultServerThreads() {
+    const unsigned cores = std::thread::hardware_concurrency();
+    return std::max(cores, 2u);
+}
+
 LocalServer::LocalServer(LocalServerOptions options) : d(std::make_unique<Impl>(std::move(options))) {}
 
 LocalServer::~LocalServer() { stop(); }
@@ -372,7 +453,13 @@ void LocalServer::start() {
                                  ", which is not a loopback address: give --tls-cert FILE and --tls-key FILE, "
                                  "or put a TLS proxy in front and say --plain-http");
     d->registry = std::make_unique<Registry>(d->opt.dbPath);
-    d->auth = std::make_unique<Authenticator>(d->opt.user, d->opt.password, *d->registry);
+    d->auth = std::make_unique<Authenticator>(
+        d->opt.user, d->opt.password, *d->registry,
+        Authenticator::Limits{d->opt.freeFailedLoginsPerUser, d->opt.freeFailedLoginsPerAddress});
+    const unsigned authThreads =
+        d->opt.authThreads ? d->opt.authThreads : AuthPool::defaultWorkers(Authenticator::checkMemoryBytes());
+    d->authPool = std::make_unique<AuthPool>(authThreads, std::max(d->opt.authQueue, 1u));
+    d->foreignLookups = std::make_unique<WindowCounter>(d->opt.foreignLookupsPerHour, std::chrono::hours(1));
     if (d->opt.seedDemo) d->registry->seedDemoPhysician();
 
     HttpEngineOptions e;
@@ -382,7 +469,11 @@ void LocalServer::start() {
     e.connectionTimeoutSeconds = d->opt.connectionTimeoutSeconds;
     e.maxConnections = d->opt.maxConnections;
     e.maxConnectionsPerAddress = d->opt.maxConnectionsPerAddress;
-    e.threads = d->opt.threads;
+    e.threads = d->opt.threads ? d->opt.threads : DefaultServerThreads();
+    e.headerTimeoutSeconds = d->opt.headerTimeoutSeconds;
+    e.maxUnauthenticated = d->opt.maxUnauthenticated;
+    e.maxUnauthenticatedPerAddress = d->opt.maxUnauthenticatedPerAddress;
+    e.trustedProxy = d->opt.trustedProxy;
     e.tlsCertificatePem = d->opt.tlsCertificatePem;
     e.tlsKeyPem = d->opt.tlsKeyPem;
     auto http = std::make_unique<HttpEngine>(e, *d);
@@ -393,6 +484,9 @@ void LocalServer::start() {
 
 void LocalServer::stop() {
     if (!d->http) return;
+    // The pool first: every connection waiting for a password check is resumed
+    // before the engine stops, and the ones deferred meanwhile are refused at once.
+    d->authPool->stop();
     d->http->stop();
     d->http.reset();
 }

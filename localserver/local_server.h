@@ -21,7 +21,19 @@ struct LocalServerOptions {
     unsigned connectionTimeoutSeconds = 30;  // a connection silent this long is closed
     unsigned maxConnections = 1000;
     unsigned maxConnectionsPerAddress = 100;
-    unsigned threads = 4;
+    unsigned threads = 0;  // threads polling connections; 0: one per core, at least 2
+    unsigned headerTimeoutSeconds = 10;  // a request's headers must be whole in this time
+    // Connections not yet past a login: in all, and from one address.
+    unsigned maxUnauthenticated = 500;
+    unsigned maxUnauthenticatedPerAddress = 32;
+    std::string trustedProxy;  // a reverse proxy whose X-Forwarded-For is believed
+    unsigned authThreads = 0;  // password checks at once; 0: by the cores and the memory
+    unsigned authQueue = 64;   // password checks waiting; beyond, 503 at once
+    // Failed logins before each further one makes the next wait, per user name and per address.
+    unsigned freeFailedLoginsPerUser = 5;
+    unsigned freeFailedLoginsPerAddress = 30;
+    // Lookups of another physician's patient one physician's login may make in an hour.
+    unsigned foreignLookupsPerHour = 20;
     // PEM texts; both set: the server speaks HTTPS (TLS 1.2 or later) only.
     std::string tlsCertificatePem;
     std::string tlsKeyPem;
@@ -29,6 +41,9 @@ struct LocalServerOptions {
     bool plainHttp = false;
     std::ostream* log = nullptr;  // one line per request, CPFs masked, no bodies; nullptr: no log
 };
+
+// The threads polling connections when none are asked for: one per core, at least 2.
+unsigned DefaultServerThreads();
 
 // The registry server: the six resources under /datasnap/rest/TwsdmCadastro,
 // Basic authentication on every request, records in one SQLite file.

@@ -1,5 +1,6 @@
 #include "options.h"
 
+#include <arpa/inet.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -36,6 +37,24 @@ const char* const kUsage =
     "  --valor TEXT          program version the configuration record names (default " VK_VERSION ")\n"
     "  --block               the configuration record blocks earlier versions\n"
     "  --seed-demo           add the demonstration physician (CRM 12345-SP) when missing\n"
+    "  --threads N           threads serving connections (default: one per core, at least 2)\n"
+    "  --header-timeout S    seconds a request's headers may take, also the most an idle\n"
+    "                        connection is kept between requests (default 10)\n"
+    "  --max-connections N   connections at once (default 1000)\n"
+    "  --max-per-address N   connections at once from one address (default 100)\n"
+    "  --max-unauthenticated N   connections not yet past a login; beyond, the oldest\n"
+    "                        one still waiting for its headers is closed (default 500)\n"
+    "  --max-unauthenticated-per-address N   the same from one address (default 32)\n"
+    "  --trusted-proxy ADDR  a reverse proxy: for requests it forwards, the client is the\n"
+    "                        address it adds last to X-Forwarded-For (limits, log, audit)\n"
+    "  --auth-threads N      password checks at once (default: one fewer than the cores,\n"
+    "                        at least one, as the memory allows)\n"
+    "  --auth-queue N        password checks waiting; beyond, 503 at once (default 64)\n"
+    "  --failed-logins-per-user N      failed logins on one user name before each further\n"
+    "                        one doubles a wait, answered 429 (default 5)\n"
+    "  --failed-logins-per-address N   the same from one client address (default 30)\n"
+    "  --foreign-lookups-per-hour N   lookups of another physician's patient one\n"
+    "                        physician may make in an hour; beyond, 429 (default 20)\n"
     "  --format csv|jsonl    export: one row per case with a header, or one JSON record per line\n"
     "  --since DATE          export: only cases stored on or after that day (UTC)\n"
     "  --deidentify          export: no direct identifier: the CPF and the CRM as pseudonyms,\n"
@@ -68,6 +87,31 @@ bool isIsoDate(const std::string& s) {
     if (m < 1 || m > 12 || d < 1 || d > days[m - 1]) return false;
     bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
     return !(m == 2 && d == 29 && !leap);
+}
+
+// The options that set a limit of the server, each a number of 1 or more.
+unsigned* limitOption(LocalServerOptions& o, const std::string& name) {
+    if (name == "--threads") return &o.threads;
+    if (name == "--header-timeout") return &o.headerTimeoutSeconds;
+    if (name == "--max-connections") return &o.maxConnections;
+    if (name == "--max-per-address") return &o.maxConnectionsPerAddress;
+    if (name == "--max-unauthenticated") return &o.maxUnauthenticated;
+    if (name == "--max-unauthenticated-per-address") return &o.maxUnauthenticatedPerAddress;
+    if (name == "--auth-threads") return &o.authThreads;
+    if (name == "--auth-queue") return &o.authQueue;
+    if (name == "--failed-logins-per-user") return &o.freeFailedLoginsPerUser;
+    if (name == "--failed-logins-per-address") return &o.freeFailedLoginsPerAddress;
+    if (name == "--foreign-lookups-per-hour") return &o.foreignLookupsPerHour;
+    return nullptr;
+}
+
+unsigned positiveNumber(const std::string& name, const std::string& v) {
+    char* end = nullptr;
+    errno = 0;
+    unsigned long n = std::strtoul(v.c_str(), &end, 10);
+    if (v.empty() || v[0] < '0' || v[0] > '9' || *end != '\0' || errno != 0 || n < 1 || n > 1000000)
+        throw UsageError(name + " needs a number from 1 to 1000000, not '" + v + "'");
+    return static_cast<unsigned>(n);
 }
 
 // The command word and its operands, checked for count and form.
@@ -166,6 +210,14 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
             if (v.empty() || *end != '\0' || errno != 0 || port < 0 || port > 65535)
                 throw UsageError("--port needs a number from 0 to 65535, not '" + v + "'");
             cl.server.port = static_cast<int>(port);
+        } else if (unsigned* limit = limitOption(cl.server, name)) {
+            *limit = positiveNumber(name, takeValue());
+        } else if (name == "--trusted-proxy") {
+            cl.server.trustedProxy = takeValue();
+            unsigned char buf[16];
+            if (inet_pton(AF_INET, cl.server.trustedProxy.c_str(), buf) != 1 &&
+                inet_pton(AF_INET6, cl.server.trustedProxy.c_str(), buf) != 1)
+                throw UsageError("--trusted-proxy needs an IP address, not '" + cl.server.trustedProxy + "'");
         } else if (name == "--db") {
             cl.server.dbPath = takeValue();
         } else if (name == "--user") {

@@ -73,6 +73,12 @@ std::string recordJson(const TCovid19& r) { return ObjectToJsonString(r).toStdSt
 
 int64_t toInt(const std::string& s) { return std::stoll(s); }
 
+// What another physician's patient is answered with. The program refuses a
+// record whose number is above 0 and whose CRM differs from the one typed; a
+// CRM holds no small letter with an accent once typed in capitals, so this one
+// never matches, and the number is the same for every such patient.
+const std::string kOtherPhysiciansRecord = R"({"id":2147483647,"crmuf":"outro médico"})";
+
 }  // namespace
 
 Caller Caller::physician(const QString& crm) { return {false, Registry::crmKey(crm)}; }
@@ -119,10 +125,10 @@ std::optional<std::string> Registry::findRecordJson(const QString& cpf, const Ca
     auto rows = c->query("SELECT registro, crm_chave, id FROM cadastro WHERE cpf_chave = ?1", {cpfKey(cpf)});
     if (rows.empty()) return std::nullopt;
     if (caller.owns(rows[0][1])) return rows[0][0];
-    auto stored = JsonToObject<TCovid19>(QString::fromStdString(rows[0][0]));
-    nlohmann::ordered_json only = {{"id", toInt(rows[0][2])}, {"crmuf", utf8(stored->GetCRM())}};
-    return only.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    return kOtherPhysiciansRecord;
 }
+
+bool Registry::isOtherPhysiciansRecord(const std::string& json) { return json == kOtherPhysiciansRecord; }
 
 void Registry::upsertPhysician(Connection& c, const TCovid19& r) {
     c.query(

@@ -51,9 +51,10 @@ public:
     // The physician record of that CRM (case-insensitive), or nothing.
     std::optional<TCovid19> findPhysician(const QString& crm);
     // The stored JSON text of the record of that CPF, or nothing. Another
-    // physician's record is answered with its number and CRM only: enough for
-    // the program to refuse it, no patient data.
+    // physician's record is answered with a fixed stand-in: enough for the
+    // program to refuse it, nothing of the record or its physician.
     std::optional<std::string> findRecordJson(const QString& cpf, const Caller& caller);
+    static bool isOtherPhysiciansRecord(const std::string& json);
 
     enum class Outcome { Done, Conflict, NotFound, Forbidden };
     struct WriteResult {

@@ -10,6 +10,7 @@ constexpr const char* kAna = "ana";
 constexpr const char* kAnaPassword = "senha da Ana: 1";
 const QString kAnaCrm = QStringLiteral("777-RJ");
 const QString kDemoCrm = QStringLiteral("12345-SP");
+const std::string kStandIn = R"({"id":2147483647,"crmuf":"outro médico"})";
 
 // The administration login has stored a patient of the demonstration
 // physician (record 1); Ana, with a login bound to CRM 777-RJ, one of hers (record 2).
@@ -48,7 +49,7 @@ protected:
 
 }  // namespace
 
-TEST_F(PhysicianLoginTest, AnswersAnotherPhysiciansPatientWithItsNumberAndCrmOnly) {
+TEST_F(PhysicianLoginTest, AnswersAnotherPhysiciansPatientWithAStandInOnly) {
     struct Row {
         const char* name;
         bool asAna;
@@ -58,8 +59,9 @@ TEST_F(PhysicianLoginTest, AnswersAnotherPhysiciansPatientWithItsNumberAndCrmOnl
     const std::string demoWhole = scalar("SELECT registro FROM cadastro WHERE id = 1");
     const std::string anasWhole = scalar("SELECT registro FROM cadastro WHERE id = 2");
     const Row rows[] = {
-        {"Ana, another physician's patient", true, "111.444.777-35", R"({"id":1,"crmuf":"12345-SP"})"},
-        {"Ana, same patient without the mask", true, "11144477735", R"({"id":1,"crmuf":"12345-SP"})"},
+        // Neither the record's number nor its physician's CRM.
+        {"Ana, another physician's patient", true, "111.444.777-35", kStandIn},
+        {"Ana, same patient without the mask", true, "11144477735", kStandIn},
         {"Ana, her own patient", true, "529.982.247-25", anasWhole},
         {"administration, any patient", false, "529.982.247-25", anasWhole},
         {"administration, the other", false, "111.444.777-35", demoWhole},
@@ -73,15 +75,16 @@ TEST_F(PhysicianLoginTest, AnswersAnotherPhysiciansPatientWithItsNumberAndCrmOnl
         EXPECT_EQ(res->body, "{\"result\":[[" + row.body + "]]}");
     }
 
-    // The program reads that answer as a record of another physician, and nothing more.
+    // The program reads that answer as a record of another physician than Ana, and nothing more.
     ServerSettings s;
     s.ServerBaseURL = QString::fromStdString(m_server->url());
     s.ServerUserName = QString::fromUtf8(kAna);
     s.ServerPassword = QString::fromUtf8(kAnaPassword);
     TRESTSet rest(s);
     auto seen = rest.GetCadastro(QStringLiteral("111.444.777-35"));
-    EXPECT_EQ(seen->GetId(), 1);
-    EXPECT_EQ(seen->GetCRM(), kDemoCrm);
+    EXPECT_GT(seen->GetId(), 0);
+    EXPECT_NE(seen->GetCRM().toUpper(), kAnaCrm);
+    EXPECT_FALSE(seen->GetCRM().isEmpty());
     EXPECT_TRUE(seen->GetPaciente().isEmpty());
     EXPECT_TRUE(seen->GetMedic_conc_coment().isEmpty());
 }
@@ -150,7 +153,7 @@ TEST_F(PhysicianLoginTest, RefusesWrongAndWithdrawnLoginsAtOnce) {
     }
     auto res = as(kAna, "nova senha")->Get((kResource + "Cadastro/529.982.247-25").c_str());
     ASSERT_TRUE(res);
-    EXPECT_EQ(res->body, R"({"result":[[{"id":2,"crmuf":"777-RJ"}]]})");
+    EXPECT_EQ(res->body, "{\"result\":[[" + kStandIn + "]]}");
 }
 
 TEST(PasswordHashTest, IsSaltedArgon2id) {

@@ -103,6 +103,11 @@ TEST_F(LocalServerTest, RefusesHeaderFloods) {
 // Slow clients hold connections, never the threads that serve everyone else.
 TEST_F(LocalServerTest, ServesOthersWhileManyConnectionsDripHeaders) {
     constexpr int kDrippers = 64;
+    // Room for them all: what is shown here is that they hold no thread, not
+    // how many strangers one address may keep.
+    m_server->stop();
+    m_options.maxUnauthenticatedPerAddress = 2 * kDrippers;
+    startServer();
     std::vector<std::unique_ptr<RawSocket>> drippers;
     for (int i = 0; i < kDrippers; ++i) {
         drippers.push_back(std::make_unique<RawSocket>(m_server->port()));

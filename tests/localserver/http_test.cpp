@@ -87,6 +87,14 @@ TEST_F(LocalServerTest, AnswersUnknownPathsWith404AndWrongMethodsWith405) {
         {"POST the envelope", "POST", kResource + "JsonString", 405, "PUT"},
         {"PUT a physician", "PUT", kResource + "Medico/12345-SP", 405, "GET"},
         {"POST the configuration", "POST", kResource + "Sistema/1", 405, "GET"},
+        // Parts of a listed method's name are other methods.
+        {"T onto a new record", "T", kResource + "Cadastro", 405, "PUT"},
+        {"UT onto a new record", "UT", kResource + "Cadastro", 405, "PUT"},
+        {"POS onto a record number", "POS", kResource + "Cadastro/1", 405, "GET, POST"},
+        {"GE a record", "GE", kResource + "Cadastro/1", 405, "GET, POST"},
+        {"ET a physician", "ET", kResource + "Medico/12345-SP", 405, "GET"},
+        {"G the configuration", "G", kResource + "Sistema/1", 405, "GET"},
+        {"T the envelope", "T", kResource + "JsonString", 405, "PUT"},
     };
     auto c = client();
     for (const auto& row : rows) {

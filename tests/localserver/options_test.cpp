@@ -91,6 +91,11 @@ TEST(CommandLineTest, RefusesBadOptionsWithAMessage) {
         {"certificate without its key", {"--tls-cert", "c.pem"}, "--tls-key"},
         {"key without its certificate", {"--tls-key", "k.pem"}, "--tls-cert"},
         {"TLS and plain HTTP at once", {"--tls-cert", "c.pem", "--tls-key", "k.pem", "--plain-http"}, "--plain-http"},
+        {"no threads", {"--threads", "0"}, "--threads"},
+        {"negative limit", {"--max-unauthenticated", "-5"}, "--max-unauthenticated"},
+        {"limit not a number", {"--header-timeout", "10s"}, "--header-timeout"},
+        {"limit beyond reason", {"--auth-queue", "99999999999"}, "--auth-queue"},
+        {"proxy not an address", {"--trusted-proxy", "proxy.example"}, "--trusted-proxy"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -98,6 +103,34 @@ TEST(CommandLineTest, RefusesBadOptionsWithAMessage) {
         EXPECT_NE(message.find(row.mentions), std::string::npos) << message;
         EXPECT_EQ(message.find("segredo"), std::string::npos);
     }
+}
+
+TEST(CommandLineTest, ReadsTheServersLimits) {
+    struct Row {
+        const char* option;
+        unsigned LocalServerOptions::*field;
+    };
+    const Row rows[] = {
+        {"--threads", &LocalServerOptions::threads},
+        {"--header-timeout", &LocalServerOptions::headerTimeoutSeconds},
+        {"--max-connections", &LocalServerOptions::maxConnections},
+        {"--max-per-address", &LocalServerOptions::maxConnectionsPerAddress},
+        {"--max-unauthenticated", &LocalServerOptions::maxUnauthenticated},
+        {"--max-unauthenticated-per-address", &LocalServerOptions::maxUnauthenticatedPerAddress},
+        {"--auth-threads", &LocalServerOptions::authThreads},
+        {"--auth-queue", &LocalServerOptions::authQueue},
+        {"--failed-logins-per-user", &LocalServerOptions::freeFailedLoginsPerUser},
+        {"--failed-logins-per-address", &LocalServerOptions::freeFailedLoginsPerAddress},
+        {"--foreign-lookups-per-hour", &LocalServerOptions::foreignLookupsPerHour},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.option);
+        EXPECT_EQ(parse({row.option, "7"}).server.*row.field, 7u);
+        EXPECT_EQ(parse({std::string(row.option) + "=12"}).server.*row.field, 12u);
+    }
+    EXPECT_EQ(parse({"--trusted-proxy", "::1"}).server.trustedProxy, "::1");
+    EXPECT_EQ(parse({}).server.threads, 0u) << "chosen by the cores at start";
+    EXPECT_GE(DefaultServerThreads(), 2u);
 }
 
 TEST(CommandLineTest, ReadsTheOperatorsCommands) {

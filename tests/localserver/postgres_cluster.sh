@@ -3,6 +3,7 @@
 #   postgres_cluster.sh start STATE   initdb + pg_ctl into a fresh temporary directory,
 #                                     Unix socket only; writes that directory into STATE
 #   postgres_cluster.sh stop STATE    stops it and removes the directory
+#   postgres_cluster.sh restart STATE stops and starts it again, as a server's restart does
 # initdb refuses root: as root the cluster runs as the unprivileged user postgres.
 set -euo pipefail
 action=${1:?start or stop}
@@ -47,5 +48,10 @@ start)
   echo "PostgreSQL test cluster in $dir"
   ;;
 stop) stop ;;
-*) echo "usage: $0 start|stop STATE" >&2; exit 2 ;;
+restart)
+  dir=$(cat "$state")
+  as_owner "$bindir/pg_ctl" -D "$dir/data" -l "$dir/server.log" -m fast -w -t 60 restart >/dev/null ||
+    { cat "$dir/server.log" >&2; exit 1; }
+  ;;
+*) echo "usage: $0 start|stop|restart STATE" >&2; exit 2 ;;
 esac

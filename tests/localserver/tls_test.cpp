@@ -112,7 +112,8 @@ namespace {
 class Redirector : public HttpHandler {
 public:
     explicit Redirector(std::string target) : m_target(std::move(target)) {}
-    bool admit(HttpRequest&, HttpResponse&) override { return true; }
+    Admission admit(HttpRequest&, HttpResponse&) override { return Admission::Accept; }
+    void defer(HttpRequest&, HttpResponse&, std::function<void(bool)> resume) override { resume(true); }
     void serve(HttpRequest& req, HttpResponse& res) override {
         res.status = 302;
         res.headers.emplace_back("Location", m_target + req.target);

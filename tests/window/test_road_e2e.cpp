@@ -2,7 +2,9 @@
 // server: a new patient stored, loaded back, changed, and refused to another physician.
 #include <QTemporaryDir>
 
+#include "localserver/auth.h"
 #include "localserver/local_server.h"
+#include "localserver/registry.h"
 #include "tests/window/test_road.h"
 
 namespace {
@@ -19,6 +21,8 @@ protected:
         options.user = "user";  // what the fixture's settings carry
         options.password = "secret";
         options.seedDemo = true;
+        Prepare(options);
+        if (HasFatalFailure()) return;
         registry = std::make_unique<LocalServer>(options);
         registry->start();
         Start(registry->url());
@@ -30,8 +34,11 @@ protected:
     }
     void TearDown() override {
         form.reset();
-        registry->stop();
+        if (registry) registry->stop();
     }
+
+    // The database and options before the server starts.
+    virtual void Prepare(LocalServerOptions&) {}
 
     QLineEdit* edit(const char* name) { return w<QLineEdit>(name); }
 
@@ -152,3 +159,37 @@ TEST_F(RoadEndToEnd, NewPatientStoredLoadedBackChangedAndRefusedToAnotherPhysici
 }
 
 }  // namespace
+
+namespace {
+
+// The window logs in with a physician's own account, not the administration's;
+// the patient was stored by another physician.
+class RoadAsAnotherPhysician : public RoadEndToEnd {
+protected:
+    void Prepare(LocalServerOptions& options) override {
+        options.user = "administracao";
+        options.password = "outra senha";
+        Registry r(options.dbPath);
+        ASSERT_TRUE(r.addAccount({"user", "99999-RJ", HashPassword("secret")}));
+        TCovid19 stored;
+        stored.SetCRM(QStringLiteral("12345-SP"));
+        stored.SetPacienteCpf(QString::fromLatin1(kCpf));
+        stored.SetPaciente(QStringLiteral("Paciente de Outro Médico"));
+        ASSERT_EQ(r.insertRecord(stored, Caller::administrator()).outcome, Registry::Outcome::Done);
+    }
+};
+
+}  // namespace
+
+TEST_F(RoadAsAnotherPhysician, IsToldThePatientBelongsToAnotherPhysicianAndSeesNothingOfIt) {
+    TypeAndLeave("crm", QStringLiteral("99999-RJ"), "paciente_cpf");
+    Settle();
+    modals.clear();
+    ChoosePatient();
+    ASSERT_TRUE(WaitFor([&] { return Focused() == edit("paciente_cpf"); }));
+    EXPECT_EQ(modals.messages(), QStringList{QStringLiteral("Esse paciente já foi cadastrado por outro médico.")});
+    EXPECT_TRUE(edit("paciente_cpf")->isEnabled());
+    EXPECT_FALSE(w<QPushButton>("btnCancelar")->isEnabled());
+    EXPECT_EQ(edit("ID")->text(), QString());
+    EXPECT_EQ(edit("nome_paciente")->text(), QString());
+}
