@@ -169,7 +169,7 @@ std::optional<Caller> Authenticator::authenticate(std::string_view header) {
     // Both halves are always compared, so the time says nothing about which one failed.
     bool userOk = ConstantTimeEquals(user, d->adminUser);
     bool passwordOk = ConstantTimeEquals(password, d->adminPassword);
-    if (userOk & passwordOk) return Caller::administrator();
+    if (userOk & passwordOk) return Caller::administrator(user);
 
     auto account = userOk ? std::nullopt : d->registry.findAccount(user);
     if (!account) {
@@ -179,7 +179,7 @@ std::optional<Caller> Authenticator::authenticate(std::string_view header) {
     const auto key = d->digest(user, password, account->passwordHash);
     {
         std::lock_guard lock(d->mutex);
-        if (d->remembered.count(key)) return Caller::physician(QString::fromStdString(account->crm));
+        if (d->remembered.count(key)) return Caller::physician(QString::fromStdString(account->crm), account->user);
     }
     if (!d->verify(account->passwordHash, password)) return std::nullopt;
     {
@@ -188,5 +188,5 @@ std::optional<Caller> Authenticator::authenticate(std::string_view header) {
         if (d->remembered.size() >= Impl::kMaxRemembered) d->remembered.clear();
         d->remembered.insert(key);
     }
-    return Caller::physician(QString::fromStdString(account->crm));
+    return Caller::physician(QString::fromStdString(account->crm), account->user);
 }
