@@ -221,8 +221,8 @@ struct LocalServer::Impl : HttpHandler {
         // The login, never a password, CPF or body: names who asked.
         const std::string login = loginOf(req);
         log(QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs).toStdString() + " " + clientAddress(req) + " " +
-            (login.empty() ? std::string("-") : sanitizeForLog(login)) + " " + sanitizeForLog(req.method) + " " + pathForLog(req.method, req.target) + " " +
-            (status ? std::to_string(status) : std::string("-")) + " " +
+            (login.empty() ? std::string("-") : sanitizeForLog(login)) + " " + sanitizeForLog(req.method) + " " +
+            pathForLog(req.method, req.target) + " " + (status ? std::to_string(status) : std::string("-")) + " " +
             QString::number(duration.count() / 1000.0, 'f', 2).toStdString() + " ms");
     }
 
