@@ -207,7 +207,7 @@ AuthStep Authenticator::begin(std::string_view header, const std::string& addres
 
     if (userOk & passwordOk) {
         step.kind = AuthStep::Kind::Known;
-        step.caller = Caller::administrator();
+        step.caller = Caller::administrator(user);
         return step;
     }
     step.account = userOk ? std::nullopt : d->registry.findAccount(user);
@@ -216,7 +216,7 @@ AuthStep Authenticator::begin(std::string_view header, const std::string& addres
         std::lock_guard lock(d->mutex);
         if (d->remembered.count(key)) {
             step.kind = AuthStep::Kind::Known;
-            step.caller = Caller::physician(QString::fromStdString(step.account->crm));
+            step.caller = Caller::physician(QString::fromStdString(step.account->crm), step.account->user);
             return step;
         }
     }
@@ -248,7 +248,7 @@ std::optional<Caller> Authenticator::finish(const AuthStep& step) {
             d->remembered.insert(key);
         }
         d->perUser.succeeded(userKey);
-        return Caller::physician(QString::fromStdString(step.account->crm));
+        return Caller::physician(QString::fromStdString(step.account->crm), step.account->user);
     }
     d->perUser.failed(userKey);
     d->perAddress.failed(step.address);

@@ -187,6 +187,17 @@ struct LocalServer::Impl : HttpHandler {
         opt.log->flush();
     }
 
+    // The client's address for the log and for the authors of changes (behind the
+    // trusted proxy, the engine has already put the forwarded one here).
+    std::string clientAddress(const HttpRequest& req) const { return req.remoteAddress; }
+
+    static std::string loginOf(const HttpRequest& req) {
+        const auto* caller = std::any_cast<Caller>(&req.caller);
+        return caller ? caller->login : std::string();
+    }
+
+    Author authorOf(const HttpRequest& req) const { return {loginOf(req), clientAddress(req)}; }
+
     static void sendUnauthorized(HttpResponse& res) {
         res.headers.emplace_back("WWW-Authenticate", "Basic realm=\"Vaskarol\", charset=\"UTF-8\"");
         sendError(res, 401, "authentication required");
@@ -257,9 +268,11 @@ struct LocalServer::Impl : HttpHandler {
 
     void completed(const HttpRequest& req, int status, std::chrono::microseconds duration) override {
         if (!opt.log) return;
-        log(QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs).toStdString() + " " + req.remoteAddress + " " +
-            sanitizeForLog(req.method) + " " + pathForLog(req.method, req.target) + " " +
-            (status ? std::to_string(status) : std::string("-")) + " " +
+        // The login, never a password, CPF or body: names who asked.
+        const std::string login = loginOf(req);
+        log(QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs).toStdString() + " " + clientAddress(req) + " " +
+            (login.empty() ? std::string("-") : sanitizeForLog(login)) + " " + sanitizeForLog(req.method) + " " +
+            pathForLog(req.method, req.target) + " " + (status ? std::to_string(status) : std::string("-")) + " " +
             QString::number(duration.count() / 1000.0, 'f', 2).toStdString() + " ms");
     }
 
@@ -366,8 +379,16 @@ struct LocalServer::Impl : HttpHandler {
         sendWrapped(res, found ? *found : ObjectToJsonString(TCovid19{}).toStdString());
     }
 
-    // The record of a PUT or POST body, or nothing when the answer (400) is already set.
+    // False, with 413 set, when the body is larger than any record or envelope.
+    bool withinRecordSize(const HttpRequest& req, HttpResponse& res) {
+        if (req.body.size() <= opt.maxRecordBytes) return true;
+        sendError(res, 413, "the body is larger than " + std::to_string(opt.maxRecordBytes) + " bytes");
+        return false;
+    }
+
+    // The record of a PUT or POST body, or nothing when the answer (400, 413) is already set.
     std::optional<TCovid19> readRecord(const HttpRequest& req, HttpResponse& res) {
+        if (!withinRecordSize(req, res)) return std::nullopt;
         std::string error;
         if (!ParseFlatObject(req.body, Covid19Members(), error)) {
             sendError(res, 400, error);
@@ -395,7 +416,7 @@ struct LocalServer::Impl : HttpHandler {
     void putCadastro(const Caller& caller, const HttpRequest& req, HttpResponse& res) {
         auto record = readRecord(req, res);
         if (!record) return;
-        auto r = registry->insertRecord(std::move(*record), caller);
+        auto r = registry->insertRecord(std::move(*record), caller, authorOf(req));
         if (r.outcome == Registry::Outcome::Forbidden)
             return sendError(res, 403, "the record names another physician");
         if (r.outcome == Registry::Outcome::Conflict)
@@ -409,7 +430,7 @@ struct LocalServer::Impl : HttpHandler {
         if (!id) return sendError(res, 404, "no such record");
         auto record = readRecord(req, res);
         if (!record) return;
-        auto r = registry->replaceRecord(*id, std::move(*record), caller);
+        auto r = registry->replaceRecord(*id, std::move(*record), caller, authorOf(req));
         switch (r.outcome) {
         case Registry::Outcome::NotFound: return sendError(res, 404, "no such record");
         case Registry::Outcome::Forbidden: return sendError(res, 403, "the record belongs to another physician");
@@ -419,6 +440,7 @@ struct LocalServer::Impl : HttpHandler {
     }
 
     void putJsonString(const HttpRequest& req, HttpResponse& res) {
+        if (!withinRecordSize(req, res)) return;
         std::string error;
         auto envelope = ParseFlatObject(req.body, EnvelopeMembers(), error);
         if (!envelope) return sendError(res, 400, error);
@@ -427,7 +449,10 @@ struct LocalServer::Impl : HttpHandler {
         e.idCovid19 = memberInteger(*envelope, "id_covid19");
         e.ip = memberText(*envelope, "ip").toStdString();
         e.nomeComputador = memberText(*envelope, "nome_computador").toStdString();
-        e.remoteAddress = req.remoteAddress;
+        // The envelope's operacao, ip and computer name are the client's claim;
+        // the server's own columns say who sent it, from where and when.
+        e.remoteAddress = clientAddress(req);
+        e.author = loginOf(req);
         e.text = req.body;
         sendCreated(res, 201, registry->addAudit(e));
     }

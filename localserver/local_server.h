@@ -17,6 +17,8 @@ struct LocalServerOptions {
     bool block = false;
     bool seedDemo = false;
     std::size_t maxBodyBytes = 1024 * 1024;
+    // A case record or an audit envelope is a few KiB; more is refused with 413.
+    std::size_t maxRecordBytes = 16 * 1024;
     // Defences against clients that hold connections open or never finish.
     unsigned connectionTimeoutSeconds = 30;  // a connection silent this long is closed
     unsigned maxConnections = 1000;

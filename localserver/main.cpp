@@ -1,4 +1,5 @@
 // VaskarolLocalServer: the registry server, and the operator's commands on its database.
+#include <pwd.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 #include <random>
 #include <sys/stat.h>
 
+#include "account_rules.h"
 #include "auth.h"
 #include "case_export.h"
 #include "demo_data.h"
@@ -42,6 +44,17 @@ std::string readPassword() {
     return ReadNewPassword(std::cin);
 }
 
+// The operator as the audit names him: the system account that ran the command.
+Author operatorAuthor() {
+    const passwd* pw = ::getpwuid(::geteuid());
+    std::string who = pw && pw->pw_name ? pw->pw_name : std::to_string(::geteuid());
+    if (const char* sudoUser = std::getenv("SUDO_USER"); sudoUser && *sudoUser && who == "root")
+        who = std::string(sudoUser) + " as root";
+    return {"operator " + who, "local"};
+}
+
+std::string orDash(const std::string& s) { return s.empty() ? "-" : s; }
+
 int runCommand(const CommandLine& cl) {
     const std::string& db = cl.server.dbPath;
     if (cl.command == Command::Backup) {
@@ -55,15 +68,18 @@ int runCommand(const CommandLine& cl) {
     }
     // Read before the database is opened: a failed read changes nothing.
     std::string password;
-    if (cl.command == Command::AccountAdd) password = readPassword();
+    if (cl.command == Command::AccountAdd || cl.command == Command::AccountPasswd) {
+        password = readPassword();
+        if (auto why = CheckNewPassword(password)) throw UsageError(*why);
+    }
 
     Registry registry(db);
     switch (cl.command) {
     case Command::AccountAdd: {
-        const std::string& crm = cl.operands[0];
+        const std::string crm = CanonicalCrm(cl.operands[0]);
         const std::string& user = cl.operands[1];
         if (!registry.addAccount({user, crm, HashPassword(password)})) {
-            std::cerr << "VaskarolLocalServer: the account " << user << " exists already\n";
+            std::cerr << "VaskarolLocalServer: the account " << user << " exists already (names are compared without regard to case)\n";
             return 1;
         }
         std::cerr << "VaskarolLocalServer: account " << user << " added for CRM " << crm << '\n';
@@ -76,6 +92,34 @@ int runCommand(const CommandLine& cl) {
         }
         std::cerr << "VaskarolLocalServer: account " << cl.operands[0] << " removed\n";
         return 0;
+    case Command::AccountPasswd:
+        if (!registry.setAccountPassword(cl.operands[0], HashPassword(password))) {
+            std::cerr << "VaskarolLocalServer: there is no account " << cl.operands[0] << '\n';
+            return 1;
+        }
+        std::cerr << "VaskarolLocalServer: password of " << cl.operands[0] << " changed\n";
+        return 0;
+    case Command::CaseHistory: {
+        auto versions = registry.caseHistory(QString::fromStdString(cl.operands[0]));
+        if (versions.empty()) {
+            std::cerr << "VaskarolLocalServer: no case is stored under that CPF\n";
+            return 1;
+        }
+        std::cout << "version\tstored_at\tlogin\taddress\toperation\n";
+        for (const auto& v : versions)
+            std::cout << v.version << '\t' << v.storedAt << '\t' << orDash(v.author) << '\t' << orDash(v.address)
+                      << '\t' << v.operation << '\n';
+        return std::cout.flush() ? 0 : 1;
+    }
+    case Command::CaseRemove: {
+        auto id = registry.removeCase(QString::fromStdString(cl.operands[0]), operatorAuthor());
+        if (!id) {
+            std::cerr << "VaskarolLocalServer: no case is stored under that CPF\n";
+            return 1;
+        }
+        std::cerr << "VaskarolLocalServer: case " << *id << " removed with its history; the audit keeps who and when\n";
+        return 0;
+    }
     case Command::AccountList:
         for (const auto& a : registry.accounts()) std::cout << a.user << '\t' << a.crm << '\n';
         return std::cout.flush() ? 0 : 1;

@@ -1,6 +1,8 @@
 #include "options.h"
 
 #include <arpa/inet.h>
+#include "account_rules.h"
+
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -16,12 +18,15 @@
 const char* const kUsage =
     "Usage: VaskarolLocalServer [options]\n"
     "       VaskarolLocalServer [--db LOCATION] account add CRM USER   (password on standard input)\n"
+    "       VaskarolLocalServer [--db LOCATION] account passwd USER    (password on standard input)\n"
     "       VaskarolLocalServer [--db LOCATION] account remove USER\n"
     "       VaskarolLocalServer [--db LOCATION] account list\n"
     "       VaskarolLocalServer [--db LOCATION] backup FILE\n"
     "       VaskarolLocalServer [--db LOCATION] export --format csv|jsonl [--since yyyy-mm-dd]\n"
     "                                            [--deidentify] [--output FILE]\n"
     "       VaskarolLocalServer [--db LOCATION] demo-data N\n"
+    "       VaskarolLocalServer [--db LOCATION] case history CPF\n"
+    "       VaskarolLocalServer [--db LOCATION] case remove CPF\n"
     "The registry server, and the operator's commands on its database.\n"
     "\n"
     "  --listen ADDR         address to listen on (default 127.0.0.1)\n"
@@ -68,6 +73,12 @@ const char* const kUsage =
     "Without --password-file the password is read from VASKAROL_SERVER_PASSWORD.\n"
     "A physician's account may see whole and change only the records of its CRM.\n"
     "Plain HTTP is served on loopback addresses only, unless --plain-http is given.\n"
+    "Account names are unique without regard to case; the --user name is reserved.\n"
+    "A CRM is digits, a hyphen and a state (12345-SP); a password has at least 12\n"
+    "characters (a passphrase of several words is welcome).\n"
+    "Every stored version of a case is kept with its login, time and address:\n"
+    "'case history' lists them; 'case remove' deletes a case, its versions and its\n"
+    "data in the audit, and records who removed it and when.\n"
     "When ready, one line 'listening on http://ADDR:PORT' (https:// with TLS) is printed\n"
     "on standard output.\n"
     "Each request is logged on one line to standard error.\n"
@@ -132,8 +143,11 @@ void takeCommand(CommandLine& cl, const std::vector<std::string>& words) {
         } else if (sub == "list") {
             expect(2, "account list");
             cl.command = Command::AccountList;
+        } else if (sub == "passwd") {
+            expect(3, "account passwd USER");
+            cl.command = Command::AccountPasswd;
         } else {
-            throw UsageError("account needs add, remove or list");
+            throw UsageError("account needs add, passwd, remove or list");
         }
         cl.operands.assign(words.begin() + 2, words.end());
         const std::string& user = cl.operands.empty() ? std::string() : cl.operands.back();
@@ -144,11 +158,29 @@ void takeCommand(CommandLine& cl, const std::vector<std::string>& words) {
                 if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
                     throw UsageError("a user name may not contain control characters");
         }
-        if (cl.command == Command::AccountAdd && cl.operands[0].empty()) throw UsageError("the CRM is empty");
+        if (cl.command == Command::AccountAdd) {
+            if (cl.operands[0].empty()) throw UsageError("the CRM is empty");
+            if (auto why = CheckAccountName(user, cl.server.user)) throw UsageError(*why);
+            if (auto why = CheckCrm(cl.operands[0])) throw UsageError(*why);
+        }
     } else if (w == "backup") {
         expect(2, "backup FILE");
         cl.command = Command::Backup;
         cl.operands.assign(words.begin() + 1, words.end());
+    } else if (w == "case") {
+        const std::string sub = words.size() > 1 ? words[1] : "";
+        if (sub == "history") {
+            expect(3, "case history CPF");
+            cl.command = Command::CaseHistory;
+        } else if (sub == "remove") {
+            expect(3, "case remove CPF");
+            cl.command = Command::CaseRemove;
+        } else {
+            throw UsageError("case needs history or remove");
+        }
+        cl.operands.assign(words.begin() + 2, words.end());
+        if (cl.operands[0].find_first_of("0123456789") == std::string::npos)
+            throw UsageError("a CPF has digits, not '" + cl.operands[0] + "'");
     } else if (w == "export") {
         expect(1, "export --format csv|jsonl [--since yyyy-mm-dd] [--deidentify] [--output FILE]");
         cl.command = Command::Export;

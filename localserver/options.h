@@ -16,7 +16,7 @@ public:
 
 // What the program is asked to do: serve (no command word), or one of the
 // operator's commands on the database named by --db.
-enum class Command { Serve, AccountAdd, AccountRemove, AccountList, Backup, Export, DemoData };
+enum class Command { Serve, AccountAdd, AccountRemove, AccountList, AccountPasswd, Backup, Export, CaseHistory, CaseRemove, DemoData };
 
 struct CommandLine {
     LocalServerOptions server;  // password not yet filled in
@@ -26,7 +26,7 @@ struct CommandLine {
     bool help = false;
     bool version = false;
     Command command = Command::Serve;
-    std::vector<std::string> operands;  // the command's words after its name: CRM USER, USER, FILE, N
+    std::vector<std::string> operands;  // the command's words after its name: CRM USER, USER, FILE, CPF, N
     ExportFormat exportFormat = ExportFormat::Csv;
     std::string since;  // export: yyyy-mm-dd, or "" for every case
     ExportFields exportFields = ExportFields::Whole;

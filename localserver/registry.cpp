@@ -5,6 +5,7 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
+#include "account_rules.h"
 #include "deidentify.h"
 #include "records/json.h"
 
@@ -17,8 +18,22 @@ CREATE TABLE IF NOT EXISTS cadastro (
     cpf_chave   TEXT NOT NULL UNIQUE,
     crm_chave   TEXT NOT NULL,
     registro    TEXT NOT NULL,
-    alterado_em TEXT NOT NULL
+    alterado_em TEXT NOT NULL,
+    autor       TEXT NOT NULL DEFAULT '',
+    origem      TEXT NOT NULL DEFAULT ''
 );
+CREATE TABLE IF NOT EXISTS cadastro_versao (
+    id          %ID%,
+    cadastro_id BIGINT NOT NULL,
+    cpf_chave   TEXT NOT NULL,
+    registro    TEXT NOT NULL,
+    gravado_em  TEXT NOT NULL,
+    autor       TEXT NOT NULL,
+    origem      TEXT NOT NULL,
+    operacao    TEXT NOT NULL
+);
+CREATE INDEX IF NOT EXISTS cadastro_versao_cadastro ON cadastro_versao (cadastro_id);
+CREATE INDEX IF NOT EXISTS cadastro_versao_cpf ON cadastro_versao (cpf_chave);
 CREATE TABLE IF NOT EXISTS medico (
     id              %ID%,
     crm_chave       TEXT NOT NULL UNIQUE,
@@ -39,7 +54,8 @@ CREATE TABLE IF NOT EXISTS auditoria (
     ip              TEXT NOT NULL,
     nome_computador TEXT NOT NULL,
     origem          TEXT NOT NULL,
-    texto           TEXT NOT NULL
+    texto           TEXT NOT NULL,
+    autor           TEXT NOT NULL DEFAULT ''
 );
 CREATE TABLE IF NOT EXISTS conta (
     usuario    TEXT NOT NULL PRIMARY KEY,
@@ -81,12 +97,15 @@ const std::string kOtherPhysiciansRecord = R"({"id":2147483647,"crmuf":"outro mÃ
 
 }  // namespace
 
-Caller Caller::physician(const QString& crm) { return {false, Registry::crmKey(crm)}; }
+Caller Caller::physician(const QString& crm, std::string login) {
+    return {false, Registry::crmKey(crm), std::move(login)};
+}
 
 const char* const Registry::kDemoCrm = "12345-SP";
 
 Registry::Registry(const std::string& location) : m_db(Database::open(location)) {
     m_db->applySchema(schemaFor(m_db->engine()));
+    upgradeSchema();
 }
 
 std::string Registry::cpfKey(const QString& cpf) {
@@ -143,7 +162,7 @@ void Registry::upsertPhysician(Connection& c, const TCovid19& r) {
          int64_t{r.GetMedicoPart()}, utf8(r.GetQualServico())});
 }
 
-Registry::WriteResult Registry::insertRecord(TCovid19 record, const Caller& caller) {
+Registry::WriteResult Registry::insertRecord(TCovid19 record, const Caller& caller, const Author& author) {
     const std::string crm = crmKey(record.GetCRM());
     if (!caller.owns(crm)) return {Outcome::Forbidden};
     auto c = m_db->acquire();
@@ -152,8 +171,9 @@ Registry::WriteResult Registry::insertRecord(TCovid19 record, const Caller& call
     std::vector<DbRow> rows;
     try {
         rows = c->query(
-            "INSERT INTO cadastro (cpf_chave, crm_chave, registro, alterado_em) VALUES (?1, ?2, '', ?3) RETURNING id",
-            {cpfKey(record.GetPacienteCpf()), crm, nowUtc()});
+            "INSERT INTO cadastro (cpf_chave, crm_chave, registro, alterado_em, autor, origem) "
+            "VALUES (?1, ?2, '', ?3, ?4, ?5) RETURNING id",
+            {cpfKey(record.GetPacienteCpf()), crm, nowUtc(), author.login, author.address});
     } catch (const DbError& e) {
         if (e.isConstraint()) return {Outcome::Conflict};
         throw;
@@ -163,12 +183,14 @@ Registry::WriteResult Registry::insertRecord(TCovid19 record, const Caller& call
         throw std::runtime_error("record numbers exhausted");  // rolled back: nothing stored
     record.SetId(static_cast<int32_t>(id));
     c->query("UPDATE cadastro SET registro = ?1 WHERE id = ?2", {recordJson(record), id});
+    keepVersion(*c, id, "insert");
     upsertPhysician(*c, record);
     t.commit();
     return {Outcome::Done, static_cast<int32_t>(id)};
 }
 
-Registry::WriteResult Registry::replaceRecord(int64_t id, TCovid19 record, const Caller& caller) {
+Registry::WriteResult Registry::replaceRecord(int64_t id, TCovid19 record, const Caller& caller,
+                                              const Author& author) {
     auto c = m_db->acquire();
     WriteTransaction t(*c);
     auto rows = c->query("SELECT crm_chave FROM cadastro WHERE id = ?1", {id});
@@ -177,13 +199,16 @@ Registry::WriteResult Registry::replaceRecord(int64_t id, TCovid19 record, const
     if (rows[0][0] != crmKey(record.GetCRM()) || !caller.owns(rows[0][0])) return {Outcome::Forbidden};
     record.SetId(static_cast<int32_t>(id));
     try {
-        c->query("UPDATE cadastro SET cpf_chave = ?1, registro = ?2, alterado_em = ?3 WHERE id = ?4",
-                 {cpfKey(record.GetPacienteCpf()), recordJson(record), nowUtc(), id});
+        c->query(
+            "UPDATE cadastro SET cpf_chave = ?1, registro = ?2, alterado_em = ?3, autor = ?4, origem = ?5 "
+            "WHERE id = ?6",
+            {cpfKey(record.GetPacienteCpf()), recordJson(record), nowUtc(), author.login, author.address, id});
     } catch (const DbError& e) {
         // The record was moved onto a CPF that another record holds.
         if (e.isConstraint()) return {Outcome::Conflict};
         throw;
     }
+    keepVersion(*c, id, "update");
     upsertPhysician(*c, record);
     t.commit();
     return {Outcome::Done, static_cast<int32_t>(id)};
@@ -192,9 +217,9 @@ Registry::WriteResult Registry::replaceRecord(int64_t id, TCovid19 record, const
 int64_t Registry::addAudit(const AuditEntry& e) {
     auto c = m_db->acquire();
     auto rows = c->query(
-        "INSERT INTO auditoria (recebido_em, operacao, id_covid19, ip, nome_computador, origem, texto) "
-        "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7) RETURNING id",
-        {nowUtc(), e.operacao, e.idCovid19, e.ip, e.nomeComputador, e.remoteAddress, e.text});
+        "INSERT INTO auditoria (recebido_em, operacao, id_covid19, ip, nome_computador, origem, texto, autor) "
+        "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8) RETURNING id",
+        {nowUtc(), e.operacao, e.idCovid19, e.ip, e.nomeComputador, e.remoteAddress, e.text, e.author});
     return toInt(rows.at(0).at(0));
 }
 
@@ -211,11 +236,24 @@ void Registry::seedDemoPhysician() {
 
 bool Registry::addAccount(const Account& a) {
     auto c = m_db->acquire();
+    WriteTransaction t(*c);
+    // Two operators adding "drA" and "DRA" at once: one waits for the other's answer.
+    if (m_db->engine() == DbEngine::Postgres) c->query("SELECT pg_advisory_xact_lock(7263542)");
+    const std::string key = AccountNameKey(a.user);
+    for (const auto& row : c->query("SELECT usuario FROM conta"))
+        if (AccountNameKey(row[0]) == key) return false;
     auto rows = c->query(
         "INSERT INTO conta (usuario, crm_chave, crmuf, senha_hash, criada_em) VALUES (?1, ?2, ?3, ?4, ?5) "
         "ON CONFLICT (usuario) DO NOTHING RETURNING usuario",
         {a.user, crmKey(QString::fromStdString(a.crm)), a.crm, a.passwordHash, nowUtc()});
+    t.commit();
     return !rows.empty();
+}
+
+bool Registry::setAccountPassword(const std::string& user, const std::string& passwordHash) {
+    auto c = m_db->acquire();
+    return !c->query("UPDATE conta SET senha_hash = ?1 WHERE usuario = ?2 RETURNING usuario", {passwordHash, user})
+                .empty();
 }
 
 bool Registry::removeAccount(const std::string& user) {
@@ -274,7 +312,8 @@ size_t Registry::insertRecords(std::vector<TCovid19>& records) {
         // Stored with id 0 and numbered by one UPDATE below: one round trip per record, not two.
         record.SetId(0);
         auto rows = c->query(
-            "INSERT INTO cadastro (cpf_chave, crm_chave, registro, alterado_em) VALUES (?1, ?2, ?3, ?4) "
+            "INSERT INTO cadastro (cpf_chave, crm_chave, registro, alterado_em, autor, origem) "
+            "VALUES (?1, ?2, ?3, ?4, 'demo-data', 'local') "
             "ON CONFLICT (cpf_chave) DO NOTHING RETURNING id",
             {cpfKey(record.GetPacienteCpf()), crmKey(record.GetCRM()), recordJson(record), now});
         if (rows.empty()) continue;
@@ -293,6 +332,12 @@ size_t Registry::insertRecords(std::vector<TCovid19>& records) {
     if (stored)
         c->query("UPDATE cadastro SET registro = '{\"id\":' || id || substr(registro, 8) "
                  "WHERE id >= ?1 AND substr(registro, 1, 8) = '{\"id\":0,'",
+                 {first});
+    // Their first version, as for a case sent by a physician.
+    if (stored)
+        c->query("INSERT INTO cadastro_versao (cadastro_id, cpf_chave, registro, gravado_em, autor, origem, operacao) "
+                 "SELECT id, cpf_chave, registro, alterado_em, autor, origem, 'insert' FROM cadastro WHERE id >= ?1 "
+                 "AND NOT EXISTS (SELECT 1 FROM cadastro_versao v WHERE v.cadastro_id = cadastro.id)",
                  {first});
     t.commit();
     return stored;

@@ -17,8 +17,24 @@ struct AuditEntry {
     int64_t idCovid19 = 0;
     std::string ip;
     std::string nomeComputador;
-    std::string remoteAddress;  // who sent it, as the socket saw it
+    std::string remoteAddress;  // who sent it, as the server saw it
+    std::string author;         // the login that sent it
     std::string text;           // the envelope exactly as received
+};
+
+// Who made a change, as the server knows it: never taken from the body.
+struct Author {
+    std::string login;
+    std::string address;  // the client's address as the server saw it
+};
+
+// One stored version of a case record, as the operator's history shows it.
+struct CaseVersion {
+    int64_t version = 0;  // 1 for the first one stored
+    std::string storedAt;  // the server's time, UTC
+    std::string author;
+    std::string address;
+    std::string operation;  // "insert" or "update"
 };
 
 // Who sends a request: the administration login, or a physician's own login,
@@ -26,9 +42,10 @@ struct AuditEntry {
 struct Caller {
     bool admin = false;
     std::string crmKey;  // Registry::crmKey of the physician's CRM; empty for the administration login
+    std::string login;   // the user name that authenticated
 
-    static Caller administrator() { return {true, {}}; }
-    static Caller physician(const QString& crm);
+    static Caller administrator(std::string login = {}) { return {true, {}, std::move(login)}; }
+    static Caller physician(const QString& crm, std::string login = {});
     // Records of that CRM key are this caller's to see whole and to change.
     bool owns(const std::string& recordCrmKey) const { return admin || recordCrmKey == crmKey; }
 };
@@ -63,19 +80,29 @@ public:
     };
     // Stores a new record under the next number (its id is set to that number).
     // Forbidden when a physician stores a record naming another CRM.
-    WriteResult insertRecord(TCovid19 record, const Caller& caller);
+    // Every version stored is also kept in the history, with `author`.
+    WriteResult insertRecord(TCovid19 record, const Caller& caller, const Author& author = {});
     // Replaces record `id`; refused when the stored record or the new one is
-    // another physician's.
-    WriteResult replaceRecord(int64_t id, TCovid19 record, const Caller& caller);
+    // another physician's. The earlier version stays in the history.
+    WriteResult replaceRecord(int64_t id, TCovid19 record, const Caller& caller, const Author& author = {});
 
     // The number of the audit row.
     int64_t addAudit(const AuditEntry& entry);
 
+    // Every stored version of the case of that CPF, oldest first; empty when there is none.
+    std::vector<CaseVersion> caseHistory(const QString& cpf);
+    // Removes the case of that CPF with all its versions, and blanks the case
+    // data out of the audit envelopes that carried it; an audit row names who
+    // removed it and when. The number of the removed record, or nothing.
+    std::optional<int64_t> removeCase(const QString& cpf, const Author& author);
+
     // Inserts the demonstration physician unless that CRM is already known.
     void seedDemoPhysician();
 
-    // False when the user name is taken.
+    // False when the user name is taken, also in another case or Unicode form (AccountNameKey).
     bool addAccount(const Account& account);
+    // False when there was no such account.
+    bool setAccountPassword(const std::string& user, const std::string& passwordHash);
     // False when there was no such account.
     bool removeAccount(const std::string& user);
     std::optional<Account> findAccount(const std::string& user);
@@ -106,6 +133,8 @@ public:
 
 private:
     void upsertPhysician(Connection& c, const TCovid19& record);
+    void upgradeSchema();
+    static void keepVersion(Connection& c, int64_t id, const std::string& operation);
 
     std::unique_ptr<Database> m_db;
 };

@@ -32,9 +32,16 @@ for cmd in $(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$desktop"); do
 done
 icon=$(sed -n 's/^Icon=//p' "$desktop")
 [ -f "$root/usr/share/icons/hicolor/scalable/apps/$icon.svg" ] || { echo "icon $icon missing" >&2; exit 1; }
-unit="$root/usr/lib/systemd/user/vaskarol-localserver.service"
+unit="$root/usr/lib/systemd/system/vaskarol-localserver.service"
 exec_path=$(sed -n 's/^ExecStart=\([^ ]*\).*/\1/p' "$unit")
-[ -x "$root$exec_path" ] || { echo "the user service starts $exec_path, which the package lacks" >&2; exit 1; }
+[ -x "$root$exec_path" ] || { echo "the service starts $exec_path, which the package lacks" >&2; exit 1; }
+service_user=$(sed -n 's/^User=//p' "$unit")
+grep -q "^u $service_user " "$root/usr/lib/sysusers.d/vaskarol-localserver.conf" ||
+  { echo "the service runs as $service_user, whom the package never creates" >&2; exit 1; }
+
+echo "== service sandbox"
+# systemd's own score of the unit's sandboxing: 2.0 or less (the threshold is in tenths).
+systemd-analyze security --offline=yes --threshold=20 "$unit" | tail -n 1
 for p in VaskarolCovid19 VaskarolConfigurar VaskarolLocalServer; do
   [ -f "$root/usr/share/man/man1/$p.1.gz" ] || { echo "no manual page for $p" >&2; exit 1; }
   if ldd "$bin/$p" | grep -q 'not found'; then ldd "$bin/$p" >&2; exit 1; fi

@@ -295,7 +295,7 @@ TEST_F(LocalServerTest, TakesTheClientAddressFromTheTrustedProxyOnly) {
         EXPECT_EQ(res->status, 201);
         EXPECT_EQ(scalar("SELECT origem FROM auditoria ORDER BY id DESC LIMIT 1"), row.client);
         const std::string log = stopAndReadLog();
-        EXPECT_NE(log.find(std::string(" ") + row.client + " PUT "), std::string::npos) << log;
+        EXPECT_NE(log.find(std::string(" ") + row.client + " " + m_options.user + " PUT "), std::string::npos) << log;
     }
 }
 

@@ -72,7 +72,7 @@ TEST(CommandLineTest, RefusesBadOptionsWithAMessage) {
         {"password on the command line", {"--password", "segredo"}, "--password-file"},
         {"colon in the user", {"--user", "a:b"}, "colon"},
         {"unknown command", {"restore", "x"}, "restore"},
-        {"account without a verb", {"account"}, "add, remove or list"},
+        {"account without a verb", {"account"}, "add, passwd, remove or list"},
         {"account add without a user", {"account", "add", "123-SP"}, "account add CRM USER"},
         {"account with a colon", {"account", "add", "123-SP", "a:b"}, "colon"},
         {"account with an empty CRM", {"account", "add", "", "ana"}, "CRM"},
@@ -305,7 +305,7 @@ TEST_F(ProgramTest, RunsTheOperatorsCommandsOnItsDatabase) {
     EXPECT_EQ(version.out, std::string("VaskarolLocalServer ") + VK_VERSION + "\n");
     EXPECT_EQ(run({account, add, QStringLiteral("777-RJ"), QStringLiteral("ana")}, "senha-da-ana\n").code, 0);
     EXPECT_EQ(run({account, add, QStringLiteral("123-SP"), QStringLiteral("beto")}, "senha-do-beto\n").code, 0);
-    auto taken = run({account, add, QStringLiteral("123-SP"), QStringLiteral("ana")}, "outra\n");
+    auto taken = run({account, add, QStringLiteral("123-SP"), QStringLiteral("ana")}, "outra senha longa\n");
     EXPECT_EQ(taken.code, 1);
     EXPECT_NE(taken.err.find("exists"), std::string::npos);
     EXPECT_EQ(run({account, add, QStringLiteral("123-SP"), QStringLiteral("caio")}, "").code, 2);

@@ -6,7 +6,9 @@
 
 #include <unistd.h>
 
+#include <QProcess>
 #include <QTemporaryDir>
+#include <filesystem>
 #include <atomic>
 #include <cstdlib>
 #include <fstream>
@@ -39,6 +41,25 @@ inline std::string PostgresSocketDir() {
 
 inline std::string PostgresUrl(const std::string& socketDir, const std::string& database) {
     return "postgresql:///" + database + "?host=" + socketDir + "&user=postgres";
+}
+
+struct ProgramResult {
+    int code = -1;
+    std::string out, err;
+};
+
+// The server program beside this test program, run as the operator runs it:
+// `input` on its standard input, the answer once it has ended.
+inline ProgramResult RunServerProgram(const QStringList& args, const QByteArray& input = {}) {
+    auto self = std::filesystem::read_symlink("/proc/self/exe");
+    const QString program =
+        QString::fromStdString((self.parent_path().parent_path() / "localserver" / "VaskarolLocalServer").string());
+    QProcess p;
+    p.start(program, args);
+    p.write(input);
+    p.closeWriteChannel();
+    EXPECT_TRUE(p.waitForFinished(30000));
+    return {p.exitCode(), p.readAllStandardOutput().toStdString(), p.readAllStandardError().toStdString()};
 }
 
 // A local server on a free loopback port with a fresh database: a file in a
