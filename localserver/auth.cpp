@@ -172,6 +172,9 @@ std::optional<Caller> Authenticator::authenticate(std::string_view header) {
     if (userOk & passwordOk) return Caller::administrator();
 
     auto account = userOk ? std::nullopt : d->registry.findAccount(user);
+    auto callerOf = [](const Account& a) {
+        return a.researcher ? Caller::researcherLogin() : Caller::physician(QString::fromStdString(a.crm));
+    };
     if (!account) {
         d->spendAsAFailedCheck(password);
         return std::nullopt;
@@ -179,7 +182,7 @@ std::optional<Caller> Authenticator::authenticate(std::string_view header) {
     const auto key = d->digest(user, password, account->passwordHash);
     {
         std::lock_guard lock(d->mutex);
-        if (d->remembered.count(key)) return Caller::physician(QString::fromStdString(account->crm));
+        if (d->remembered.count(key)) return callerOf(*account);
     }
     if (!d->verify(account->passwordHash, password)) return std::nullopt;
     {
@@ -188,5 +191,5 @@ std::optional<Caller> Authenticator::authenticate(std::string_view header) {
         if (d->remembered.size() >= Impl::kMaxRemembered) d->remembered.clear();
         d->remembered.insert(key);
     }
-    return Caller::physician(QString::fromStdString(account->crm));
+    return callerOf(*account);
 }

@@ -15,6 +15,7 @@
 #include "auth.h"
 #include "http_engine.h"
 #include "json_input.h"
+#include "panel.h"
 #include "records/json.h"
 #include "registry.h"
 
@@ -217,6 +218,8 @@ struct LocalServer::Impl : HttpHandler {
     void route(const HttpRequest& req, HttpResponse& res) {
         const auto* caller = std::any_cast<Caller>(&req.caller);
         if (!caller) return sendError(res, 401, "authentication required");
+        if (IsPanelPath(req.target)) return ServePanel(req, *caller, *registry, res);
+        if (caller->researcher) return sendError(res, 403, "a researcher's login reads the panel only");
         // The raw target: a %2F inside a CRM must stay inside its segment.
         std::string_view target(req.target);
         target = target.substr(0, target.find('?'));

@@ -60,13 +60,16 @@ int runCommand(const CommandLine& cl) {
     Registry registry(db);
     switch (cl.command) {
     case Command::AccountAdd: {
-        const std::string& crm = cl.operands[0];
-        const std::string& user = cl.operands[1];
-        if (!registry.addAccount({user, crm, HashPassword(password)})) {
+        const std::string crm = cl.researcher ? std::string() : cl.operands[0];
+        const std::string& user = cl.operands.back();
+        if (!registry.addAccount({user, crm, HashPassword(password), cl.researcher})) {
             std::cerr << "VaskarolLocalServer: the account " << user << " exists already\n";
             return 1;
         }
-        std::cerr << "VaskarolLocalServer: account " << user << " added for CRM " << crm << '\n';
+        if (cl.researcher)
+            std::cerr << "VaskarolLocalServer: researcher's account " << user << " added\n";
+        else
+            std::cerr << "VaskarolLocalServer: account " << user << " added for CRM " << crm << '\n';
         return 0;
     }
     case Command::AccountRemove:
@@ -77,7 +80,8 @@ int runCommand(const CommandLine& cl) {
         std::cerr << "VaskarolLocalServer: account " << cl.operands[0] << " removed\n";
         return 0;
     case Command::AccountList:
-        for (const auto& a : registry.accounts()) std::cout << a.user << '\t' << a.crm << '\n';
+        for (const auto& a : registry.accounts())
+            std::cout << a.user << '\t' << (a.researcher ? std::string("(pesquisador)") : a.crm) << '\n';
         return std::cout.flush() ? 0 : 1;
     case Command::Export: {
         long n = cl.output.empty()

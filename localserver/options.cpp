@@ -12,6 +12,7 @@
 const char* const kUsage =
     "Usage: VaskarolLocalServer [options]\n"
     "       VaskarolLocalServer [--db LOCATION] account add CRM USER   (password on standard input)\n"
+    "       VaskarolLocalServer [--db LOCATION] account add --researcher USER\n"
     "       VaskarolLocalServer [--db LOCATION] account remove USER\n"
     "       VaskarolLocalServer [--db LOCATION] account list\n"
     "       VaskarolLocalServer [--db LOCATION] backup FILE\n"
@@ -36,6 +37,8 @@ const char* const kUsage =
     "                        and free texts left out\n"
     "  --output FILE         export: into a new FILE readable by its owner alone (mode 0600);\n"
     "                        an existing FILE is never replaced (default: standard output)\n"
+    "  --researcher          account add: a researcher's login, without a CRM: it reads the\n"
+    "                        panel's counts at /painel/ and nothing else\n"
     "  --version             show the version\n"
     "  --help                show this text\n"
     "\n"
@@ -70,7 +73,10 @@ void takeCommand(CommandLine& cl, const std::vector<std::string>& words) {
     const std::string& w = words[0];
     if (w == "account") {
         const std::string sub = words.size() > 1 ? words[1] : "";
-        if (sub == "add") {
+        if (sub == "add" && cl.researcher) {
+            expect(3, "account add --researcher USER");
+            cl.command = Command::AccountAdd;
+        } else if (sub == "add") {
             expect(4, "account add CRM USER");
             cl.command = Command::AccountAdd;
         } else if (sub == "remove") {
@@ -91,7 +97,8 @@ void takeCommand(CommandLine& cl, const std::vector<std::string>& words) {
                 if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
                     throw UsageError("a user name may not contain control characters");
         }
-        if (cl.command == Command::AccountAdd && cl.operands[0].empty()) throw UsageError("the CRM is empty");
+        if (cl.command == Command::AccountAdd && !cl.researcher && cl.operands[0].empty())
+            throw UsageError("the CRM is empty");
     } else if (w == "backup") {
         expect(2, "backup FILE");
         cl.command = Command::Backup;
@@ -197,6 +204,9 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
             cl.output = takeValue();
             if (cl.output.empty()) throw UsageError("--output needs a file name");
             exportOnly = true;
+        } else if (name == "--researcher") {
+            noValue();
+            cl.researcher = true;
         } else if (name == "--password") {
             throw UsageError(
                 "the password is never taken from the command line: use --password-file FILE or "
@@ -206,6 +216,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
         }
     }
     takeCommand(cl, words);
+    if (cl.researcher && cl.command != Command::AccountAdd) throw UsageError("--researcher belongs to account add");
     if (cl.command == Command::Export && !formatGiven) throw UsageError("export needs --format csv or --format jsonl");
     if (cl.command != Command::Export && (formatGiven || sinceGiven))
         throw UsageError("--format and --since belong to export");

@@ -26,11 +26,15 @@ struct AuditEntry {
 struct Caller {
     bool admin = false;
     std::string crmKey;  // Registry::crmKey of the physician's CRM; empty for the administration login
+    bool researcher = false;  // sees the panel's counts and nothing else
 
     static Caller administrator() { return {true, {}}; }
     static Caller physician(const QString& crm);
+    static Caller researcherLogin() { return {false, {}, true}; }
     // Records of that CRM key are this caller's to see whole and to change.
-    bool owns(const std::string& recordCrmKey) const { return admin || recordCrmKey == crmKey; }
+    bool owns(const std::string& recordCrmKey) const {
+        return admin || (!researcher && !crmKey.empty() && recordCrmKey == crmKey);
+    }
 };
 
 // A physician's login.
@@ -38,6 +42,7 @@ struct Account {
     std::string user;
     std::string crm;           // as given when the account was made
     std::string passwordHash;  // Argon2id, in the encoded form that carries its own parameters
+    bool researcher = false;   // a researcher's login: no CRM, the panel only
 };
 
 // The registry's records in one database (an SQLite file or PostgreSQL):
@@ -95,6 +100,8 @@ public:
     size_t insertRecords(std::vector<TCovid19>& records);
 
     DbEngine engine() const { return m_db->engine(); }
+    // For the panel's read-only summaries.
+    Database& database() { return *m_db; }
 
     // Keys under which records are found: the CPF's digits (so 123.456.789-09
     // and 12345678909 are one patient), the CRM case-folded.
@@ -104,6 +111,7 @@ public:
     static const char* const kDemoCrm;
 
 private:
+    void addRoleColumn();
     void upsertPhysician(Connection& c, const TCovid19& record);
 
     std::unique_ptr<Database> m_db;
