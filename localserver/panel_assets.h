@@ -123,13 +123,20 @@ function tabelaHtml(tabela) {
   return t;
 }
 
-// Marks a chart drawn once its canvas holds painted pixels.
+// Marks a chart drawn once its canvas holds painted pixels, and counts those in
+// the bars' own colours (none where every count is hidden).
 function marcarDesenho(canvas) {
   const ctx = canvas.getContext('2d');
   const img = ctx.getImageData(0, 0, canvas.width, canvas.height).data;
-  let pintados = 0;
-  for (let i = 3; i < img.length; i += 4) if (img[i] !== 0) pintados++;
+  const cores = CORES.map(c => [1, 3, 5].map(i => parseInt(c.substr(i, 2), 16)));
+  let pintados = 0, barras = 0;
+  for (let i = 0; i < img.length; i += 4) {
+    if (img[i + 3] === 0) continue;
+    pintados++;
+    if (img[i + 3] === 255 && cores.some(c => c[0] === img[i] && c[1] === img[i + 1] && c[2] === img[i + 2])) barras++;
+  }
   canvas.dataset.pixels = String(pintados);
+  canvas.dataset.barras = String(barras);
   canvas.dataset.desenhado = pintados > 0 ? 'sim' : 'nao';
 }
 

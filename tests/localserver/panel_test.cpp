@@ -1,8 +1,15 @@
 // The researchers' panel: counts right, small counts never sent, complementary
 // cells hidden, and the panel and the records kept apart by role.
 #include <QDate>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <thread>
 #include <nlohmann/json.hpp>
 
+#include "localserver/panel.h"
 #include "localserver/summaries.h"
 #include "server_fixture.h"
 
@@ -327,3 +334,132 @@ INSTANTIATE_TEST_SUITE_P(
                       HideCase{"TiesTakeTheFirst", {2, 8, 8}, 18, {true, true, false, false}},
                       HideCase{"NoComplementLeftHidesTheTotal", {2}, 9, {true, true}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+namespace {
+
+// Headless Chromium from Debian, or "" when it is not installed.
+QString chromium() {
+    for (const char* name : {"chromium", "chromium-browser"}) {
+        const QString path = QStandardPaths::findExecutable(QString::fromLatin1(name));
+        if (!path.isEmpty()) return path;
+    }
+    return {};
+}
+
+// A loopback stand-in for the person's browser login: every request is passed
+// to the server with the researcher's Basic credentials, so the page runs
+// exactly as after the browser's own login prompt.
+class LoginProxy {
+public:
+    LoginProxy(int upstreamPort, std::string user, std::string password) {
+        m_server.Get(".*", [=](const httplib::Request& req, httplib::Response& res) {
+            httplib::Client upstream("127.0.0.1", upstreamPort);
+            upstream.set_basic_auth(user.c_str(), password.c_str());
+            upstream.set_read_timeout(30);
+            auto r = upstream.Get(req.target.c_str());
+            if (!r) {
+                res.status = 502;
+                return;
+            }
+            res.status = r->status;
+            for (const auto& [name, value] : r->headers)
+                if (name != "Content-Length" && name != "Transfer-Encoding" && name != "Connection")
+                    res.set_header(name.c_str(), value);
+            res.set_content(r->body, r->get_header_value("Content-Type").c_str());
+        });
+        m_port = m_server.bind_to_any_port("127.0.0.1");
+        // Bound already: a connection made before the loop runs waits in the backlog.
+        m_thread = std::thread([this] { m_server.listen_after_bind(); });
+    }
+    ~LoginProxy() {
+        m_server.stop();
+        m_thread.join();
+    }
+    int port() const { return m_port; }
+
+private:
+    httplib::Server m_server;
+    std::thread m_thread;
+    int m_port = 0;
+};
+
+// The rows of one panel table as the browser rendered them: label -> first count.
+std::map<std::string, std::string> renderedRows(const QString& dom, const QString& tableId) {
+    std::map<std::string, std::string> rows;
+    const QRegularExpression section(QStringLiteral("<section id=\"tabela-%1\">(.*?)</section>").arg(tableId),
+                                     QRegularExpression::DotMatchesEverythingOption);
+    const auto m = section.match(dom);
+    if (!m.hasMatch()) return rows;
+    const QRegularExpression row(QStringLiteral("<tr><td>([^<]*)</td><td class=\"contagem[^\"]*\">([^<]*)</td>"));
+    for (auto it = row.globalMatch(m.captured(1)); it.hasNext();) {
+        const auto r = it.next();
+        rows[r.captured(1).toStdString()] = r.captured(2).toStdString();
+    }
+    return rows;
+}
+
+}  // namespace
+
+TEST_F(PanelTest, BrowserShowsTheCountsAndDrawsEveryChart) {
+    const QString browser = chromium();
+    if (browser.isEmpty()) GTEST_SKIP() << "Chromium is not installed (Debian package chromium): the panel was not tried in a browser";
+    if (!QFile::exists(QString::fromLatin1(kChartJsPath)))
+        GTEST_SKIP() << "the charting library is not installed (Debian package libjs-chart.js)";
+    storeFixture();
+    LoginProxy proxy(m_server->port(), kResearcher, kResearcherPassword);
+    QTemporaryDir profile;
+    ASSERT_TRUE(profile.isValid());
+
+    QProcess p;
+    p.setProcessChannelMode(QProcess::SeparateChannels);
+    p.start(browser, {QStringLiteral("--headless"), QStringLiteral("--no-sandbox"), QStringLiteral("--disable-gpu"),
+                      QStringLiteral("--no-proxy-server"), QStringLiteral("--no-first-run"),
+                      QStringLiteral("--user-data-dir=") + profile.path(), QStringLiteral("--window-size=1280,2000"),
+                      QStringLiteral("--virtual-time-budget=15000"), QStringLiteral("--dump-dom"),
+                      QStringLiteral("http://127.0.0.1:%1/painel/").arg(proxy.port())});
+    ASSERT_TRUE(p.waitForStarted(10000));
+    if (!p.waitForFinished(90000)) {
+        p.kill();
+        p.waitForFinished(5000);
+        FAIL() << "Chromium did not finish within 90 s";
+    }
+    const QString dom = QString::fromUtf8(p.readAllStandardOutput());
+    ASSERT_TRUE(dom.contains(QStringLiteral("data-carregado=\"sim\""))) << dom.left(3000).toStdString() << "\n"
+                                                                           << p.readAllStandardError().toStdString();
+
+    using Rows = std::map<std::string, std::string>;
+    EXPECT_EQ(renderedRows(dom, QStringLiteral("diagnostico")), (Rows{{"EM", "12"}, {"NMO", "&lt;5"}, {"Outro", "&lt;5"}, {"Total", "21"}}));
+    EXPECT_EQ(renderedRows(dom, QStringLiteral("uf")), (Rows{{"SP", "10"}, {"RJ", "5"}, {"MG", "6"}, {"Total", "21"}}));
+    EXPECT_EQ(renderedRows(dom, QStringLiteral("sexo")), (Rows{{"Feminino", "&lt;5"}, {"Masculino", "&lt;5"}, {"Total", "21"}}));
+    EXPECT_EQ(renderedRows(dom, QStringLiteral("desfechos"))["Fingolimode"], "10");
+
+    // Every count cell the page shows is 0, 5 or more, or "<5".
+    const QRegularExpression cell(QStringLiteral("class=\"contagem[^\"]*\">([^<]*)<"));
+    int cells = 0;
+    for (auto it = cell.globalMatch(dom); it.hasNext(); ++cells) {
+        const QString text = it.next().captured(1);
+        EXPECT_FALSE(text == u"1" || text == u"2" || text == u"3" || text == u"4") << text.toStdString();
+    }
+    EXPECT_GT(cells, 30);
+
+    // Each chart marks its canvas once drawn, with the pixels painted in the
+    // bars' colours: many where a count is shown, none where all are hidden.
+    const std::vector<std::pair<QString, bool>> charts = {
+        {QStringLiteral("diagnostico"), true}, {QStringLiteral("semana"), true},
+        {QStringLiteral("uf"), true},          {QStringLiteral("sexo"), false},
+        {QStringLiteral("faixa_etaria"), true}, {QStringLiteral("desfechos"), true}};
+    for (const auto& [id, bars] : charts) {
+        SCOPED_TRACE(id.toStdString());
+        const auto tag = QRegularExpression(QStringLiteral("<section id=\"tabela-%1\">.*?(<canvas[^>]*>)").arg(id),
+                                            QRegularExpression::DotMatchesEverythingOption)
+                             .match(dom)
+                             .captured(1);
+        EXPECT_TRUE(tag.contains(QStringLiteral("data-desenhado=\"sim\""))) << tag.toStdString();
+        const long long painted =
+            QRegularExpression(QStringLiteral("data-barras=\"(\\d+)\"")).match(tag).captured(1).toLongLong();
+        if (bars)
+            EXPECT_GT(painted, 500) << tag.toStdString();
+        else
+            EXPECT_EQ(painted, 0) << tag.toStdString();
+    }
+}
