@@ -7,6 +7,7 @@
 
 #include "deidentify.h"
 #include "records/json.h"
+#include "summaries.h"
 
 namespace {
 
@@ -83,6 +84,7 @@ const char* const Registry::kDemoCrm = "12345-SP";
 Registry::Registry(const std::string& location) : m_db(Database::open(location)) {
     m_db->applySchema(schemaFor(m_db->engine()));
     addRoleColumn();
+    PreparePanelFacts(*m_db);
 }
 
 // Databases made before researchers' logins existed lack the role column.
@@ -179,6 +181,7 @@ Registry::WriteResult Registry::insertRecord(TCovid19 record, const Caller& call
         throw std::runtime_error("record numbers exhausted");  // rolled back: nothing stored
     record.SetId(static_cast<int32_t>(id));
     c->query("UPDATE cadastro SET registro = ?1 WHERE id = ?2", {recordJson(record), id});
+    RefreshPanelFacts(*c, m_db->engine(), id, id);
     upsertPhysician(*c, record);
     t.commit();
     return {Outcome::Done, static_cast<int32_t>(id)};
@@ -200,6 +203,7 @@ Registry::WriteResult Registry::replaceRecord(int64_t id, TCovid19 record, const
         if (e.isConstraint()) return {Outcome::Conflict};
         throw;
     }
+    RefreshPanelFacts(*c, m_db->engine(), id, id);
     upsertPhysician(*c, record);
     t.commit();
     return {Outcome::Done, static_cast<int32_t>(id)};
@@ -312,6 +316,7 @@ size_t Registry::insertRecords(std::vector<TCovid19>& records) {
         c->query("UPDATE cadastro SET registro = '{\"id\":' || id || substr(registro, 8) "
                  "WHERE id >= ?1 AND substr(registro, 1, 8) = '{\"id\":0,'",
                  {first});
+    if (stored) RefreshPanelFacts(*c, m_db->engine(), first, std::numeric_limits<int32_t>::max());
     t.commit();
     return stored;
 }

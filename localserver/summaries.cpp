@@ -80,7 +80,7 @@ struct Sql {
     DbEngine engine;
 
     std::string source() const {
-        return engine == DbEngine::Sqlite ? "cadastro" : "(SELECT registro::jsonb AS j FROM cadastro) AS c";
+        return engine == DbEngine::Sqlite ? "cadastro" : "(SELECT id, registro::jsonb AS j FROM cadastro) AS c";
     }
     std::string text(const std::string& member) const {
         return engine == DbEngine::Sqlite ? "json_extract(registro, '$." + member + "')" : "(j->>'" + member + "')";
@@ -109,11 +109,21 @@ struct Sql {
                ", 1, 4) AS INTEGER) - (CASE WHEN substr(" + start + ", 6, 5) < substr(" + birth +
                ", 6, 5) THEN 1 ELSE 0 END))";
     }
-    // The cases that pass the filter, with the columns named in `columns`.
-    std::string filtered(const std::string& columns) const {
-        return "SELECT " + columns + " FROM (SELECT " + diagnosis() + " AS diag, " + isoDay("data_ini_sint_grip") +
-               " AS inicio, * FROM " + source() + ") AS f WHERE (?1 = '' OR diag = ?1) AND (?2 = '' OR inicio >= ?2) " +
-               "AND (?3 = '' OR inicio <= ?3)";
+    // Each case's facts for the panel, from its stored record.
+    std::string facts() const {
+        std::string dmd;
+        for (size_t k = 0; k < kDrugs.size(); ++k)
+            dmd += (dmd.empty() ? "" : " + ") + flag(kDrugs[k].member) + " * " + std::to_string(int64_t{1} << k);
+        const std::string band = "(CASE WHEN inicio IS NULL OR nasc IS NULL THEN 'z' WHEN idade < 18 THEN 'a' "
+                                 "WHEN idade < 30 THEN 'b' WHEN idade < 40 THEN 'c' WHEN idade < 50 THEN 'd' "
+                                 "WHEN idade < 60 THEN 'e' ELSE 'f' END)";
+        return "SELECT id, diag, inicio, uf, sexo, " + band +
+               ", dmd, domic, hosp, uti, obito FROM (SELECT *, " + age("nasc", "inicio") +
+               " AS idade FROM (SELECT id, " + diagnosis() + " AS diag, " + isoDay("data_ini_sint_grip") +
+               " AS inicio, " + isoDay("nascimento") + " AS nasc, COALESCE(" + text("paciente_uf_moradia") +
+               ", '') AS uf, COALESCE(" + text("sexo_genero") + ", '') AS sexo, " + dmd + " AS dmd, " +
+               flag(kOutcomes[0]) + " AS domic, " + flag(kOutcomes[1]) + " AS hosp, " + flag(kOutcomes[2]) +
+               " AS uti, " + flag(kOutcomes[3]) + " AS obito FROM " + source() + ") AS e) AS a";
     }
 };
 
@@ -183,69 +193,45 @@ std::string weekOf(const std::string& day) {
 }  // namespace
 
 nlohmann::json PanelSummaries(Registry& registry, const PanelFilter& filter) {
-    const Sql sql{registry.engine()};
     const std::vector<DbValue> params{filter.diagnosis, filter.from, filter.to};
     auto lease = registry.database().acquire();
     Connection& c = *lease;
     const std::string unknown = "Não informado";
+    const std::string where =
+        " FROM painel_caso WHERE (?1 = '' OR diagnostico = ?1) AND (?2 = '' OR inicio >= ?2) AND (?3 = '' OR inicio <= ?3)";
 
-    // Diagnosis, sex and age band in one pass.
-    const std::string birth = sql.isoDay("nascimento");
-    const std::string band = "(CASE WHEN inicio IS NULL OR nasc IS NULL THEN 'z' ELSE (CASE WHEN " +
-                             Sql::age("nasc", "inicio") + " < 18 THEN 'a' WHEN " + Sql::age("nasc", "inicio") +
-                             " < 30 THEN 'b' WHEN " + Sql::age("nasc", "inicio") + " < 40 THEN 'c' WHEN " +
-                             Sql::age("nasc", "inicio") + " < 50 THEN 'd' WHEN " + Sql::age("nasc", "inicio") +
-                             " < 60 THEN 'e' ELSE 'f' END) END)";
-    const auto people = c.query("SELECT diag, sexo, " + band + " AS faixa, COUNT(*) FROM (" +
-                                    sql.filtered("diag, inicio, " + sql.text("sexo_genero") + " AS sexo, " + birth +
-                                                 " AS nasc") +
-                                    ") AS p GROUP BY diag, sexo, faixa",
-                                params);
     std::map<std::string, int64_t> byDiagnosis{{"em", 0}, {"nmo", 0}, {"outro", 0}}, bySex, byBand;
-    for (const auto& r : people) {
+    for (const auto& r : c.query("SELECT diagnostico, sexo, faixa, COUNT(*)" + where + " GROUP BY diagnostico, sexo, faixa",
+                                 params)) {
         const int64_t n = number(r.at(3));
         byDiagnosis[r.at(0)] += n;
         bySex[r.at(1).empty() ? unknown : r.at(1)] += n;
         byBand[r.at(2)] += n;
     }
-
-    const auto states = c.query("SELECT uf, COUNT(*) FROM (" +
-                                    sql.filtered(sql.text("paciente_uf_moradia") + " AS uf") + ") AS u GROUP BY uf",
-                                params);
     std::map<std::string, int64_t> byState;
-    for (const auto& r : states) byState[r.at(0).empty() ? unknown : r.at(0)] += number(r.at(1));
-
-    const auto days = c.query("SELECT inicio, COUNT(*) FROM (" + sql.filtered("inicio") + ") AS d GROUP BY inicio",
-                              params);
+    for (const auto& r : c.query("SELECT uf, COUNT(*)" + where + " GROUP BY uf", params))
+        byState[r.at(0).empty() ? unknown : r.at(0)] += number(r.at(1));
     std::map<std::string, int64_t> byWeek;
-    for (const auto& r : days) {
+    for (const auto& r : c.query("SELECT inicio, COUNT(*)" + where + " GROUP BY inicio", params)) {
         const std::string week = weekOf(r.at(0));
         byWeek[week.empty() ? "~" : week] += number(r.at(1));  // "~" sorts the unknown last
     }
 
     // Outcomes by the combination of drugs: few combinations occur, each
     // counted once; every drug's row is summed from them.
-    std::string columns, groups;
-    for (const auto& d : kDrugs) columns += sql.flag(d.member) + " AS " + std::string(d.member) + ", ";
-    for (const char* o : kOutcomes) columns += sql.flag(o) + " AS " + std::string(o) + ", ";
-    columns.resize(columns.size() - 2);
-    for (const auto& d : kDrugs) groups += std::string(groups.empty() ? "" : ", ") + d.member;
-    for (const char* o : kOutcomes) groups += std::string(", ") + o;
-    const auto combos = c.query("SELECT " + groups + ", COUNT(*) FROM (" + sql.filtered(columns) +
-                                    ") AS o GROUP BY " + groups,
-                                params);
     std::vector<std::vector<int64_t>> drugRows(kDrugs.size() + 2, std::vector<int64_t>(kOutcomes.size() + 1, 0));
-    for (const auto& r : combos) {
-        const int64_t n = number(r.back());
-        bool anyDrug = false;
+    for (const auto& r : c.query("SELECT dmd, domic, hosp, uti, obito, COUNT(*)" + where +
+                                     " GROUP BY dmd, domic, hosp, uti, obito",
+                                 params)) {
+        const int64_t drugs = number(r.at(0)), n = number(r.at(5));
         auto add = [&](std::vector<int64_t>& row) {
             row[0] += n;
-            for (size_t o = 0; o < kOutcomes.size(); ++o) row[o + 1] += number(r.at(kDrugs.size() + o)) * n;
+            for (size_t o = 0; o < kOutcomes.size(); ++o) row[o + 1] += number(r.at(o + 1)) * n;
         };
         add(drugRows[0]);
         for (size_t d = 0; d < kDrugs.size(); ++d)
-            if (number(r.at(d))) add(drugRows[d + 1]), anyDrug = true;
-        if (!anyDrug) add(drugRows.back());
+            if (drugs & (int64_t{1} << d)) add(drugRows[d + 1]);
+        if (!drugs) add(drugRows.back());
     }
 
     nlohmann::json tables = nlohmann::json::array();
@@ -296,4 +282,49 @@ nlohmann::json PanelSummaries(Registry& registry, const PanelFilter& filter) {
     }
     return {{"filtro", {{"diagnostico", filter.diagnosis}, {"de", filter.from}, {"ate", filter.to}}},
             {"tabelas", tables}};
+}
+
+namespace {
+
+const char* const kFactsSchema = R"sql(
+CREATE TABLE IF NOT EXISTS painel_caso (
+    id          BIGINT NOT NULL PRIMARY KEY,
+    diagnostico TEXT NOT NULL,
+    inicio      TEXT,
+    uf          TEXT NOT NULL,
+    sexo        TEXT NOT NULL,
+    faixa       TEXT NOT NULL,
+    dmd         BIGINT NOT NULL,
+    domic       INTEGER NOT NULL,
+    hosp        INTEGER NOT NULL,
+    uti         INTEGER NOT NULL,
+    obito       INTEGER NOT NULL
+);
+-- One covering index per summary: each is counted from its index alone, in group order.
+CREATE INDEX IF NOT EXISTS painel_caso_pessoas ON painel_caso (diagnostico, sexo, faixa, inicio);
+CREATE INDEX IF NOT EXISTS painel_caso_uf ON painel_caso (uf, diagnostico, inicio);
+CREATE INDEX IF NOT EXISTS painel_caso_inicio ON painel_caso (inicio, diagnostico);
+CREATE INDEX IF NOT EXISTS painel_caso_desfechos ON painel_caso (dmd, domic, hosp, uti, obito, diagnostico, inicio);
+)sql";
+
+std::string upsertFacts(DbEngine engine, const std::string& where) {
+    return "INSERT INTO painel_caso (id, diagnostico, inicio, uf, sexo, faixa, dmd, domic, hosp, uti, obito) " +
+           Sql{engine}.facts() + " WHERE " + where +
+           " ON CONFLICT (id) DO UPDATE SET diagnostico = excluded.diagnostico, inicio = excluded.inicio, "
+           "uf = excluded.uf, sexo = excluded.sexo, faixa = excluded.faixa, dmd = excluded.dmd, "
+           "domic = excluded.domic, hosp = excluded.hosp, uti = excluded.uti, obito = excluded.obito";
+}
+
+}  // namespace
+
+void PreparePanelFacts(Database& db) {
+    db.applySchema(kFactsSchema);
+    auto c = db.acquire();
+    WriteTransaction t(*c);
+    c->query(upsertFacts(db.engine(), "id NOT IN (SELECT id FROM painel_caso)"));
+    t.commit();
+}
+
+void RefreshPanelFacts(Connection& c, DbEngine engine, int64_t firstId, int64_t lastId) {
+    c.query(upsertFacts(engine, "id >= ?1 AND id <= ?2"), {firstId, lastId});
 }

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "database.h"
+
 class Registry;
 
 // Counts from 1 to this never leave the server: too few to hide a patient.
@@ -36,3 +38,12 @@ std::optional<PanelFilter> MakePanelFilter(const std::string& diagnosis, const s
 // "total": n|null}]}. Percentages are of the row's first column (outcomes) or
 // of the table's total (distributions); none for a hidden cell or total.
 nlohmann::json PanelSummaries(Registry& registry, const PanelFilter& filter);
+
+// The panel counts a narrow table of each case's facts (diagnosis, symptom
+// start, state, sex, age band, drugs, outcomes) instead of parsing every
+// record's JSON on each request. Creates it and fills in the cases it lacks.
+void PreparePanelFacts(Database& db);
+
+// Brings the facts of cases firstId..lastId up to date with their records,
+// inside the caller's write transaction.
+void RefreshPanelFacts(Connection& c, DbEngine engine, int64_t firstId, int64_t lastId);
