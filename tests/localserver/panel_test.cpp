@@ -311,6 +311,43 @@ TEST_F(PanelTest, ResearchersLoginSurvivesARestartAndAnOlderDatabase) {
     EXPECT_EQ(physician->status, 200);
 }
 
+TEST_F(PanelTest, CountsFollowReplacedRecordsAndOlderDatabases) {
+    storeFixture();
+    // Cases 1 and 2 (EM, SP) become NMO cases from RJ: both tables move.
+    for (int id : {1, 2}) {
+        auto record = Json::parse(json(patient(QStringLiteral("1000000000%1").arg(id))));
+        record["diagnostico"] = "Espectro das desordens da neuromielite óptica";
+        record["paciente_uf_moradia"] = "RJ";
+        record["data_ini_sint_grip"] = "10/03/2020";
+        auto res = client()->Post((kResource + "Cadastro/" + std::to_string(id)).c_str(), record.dump(),
+                                  "application/json");
+        ASSERT_TRUE(res);
+        ASSERT_EQ(res->status, 200) << res->body;
+    }
+    auto expectMoved = [&] {
+        const Json s = Json::parse(summaryBody());
+        EXPECT_EQ(firstColumn(table(s, "diagnostico")),
+                  (std::map<std::string, Json>{{"EM", 10}, {"NMO", 5}, {"Outro", 6}}));
+        EXPECT_EQ(firstColumn(table(s, "uf")), (std::map<std::string, Json>{{"SP", 8}, {"RJ", 7}, {"MG", 6}}));
+    };
+    expectMoved();
+
+    // A database from before the panel: its facts are made from the records on opening.
+    m_server->stop();
+    m_server.reset();
+    if (onPostgres()) {
+        pqxx::connection c(m_options.dbPath);
+        pqxx::nontransaction(c).exec("DROP TABLE painel_caso");
+    } else {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(m_options.dbPath.c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, "DROP TABLE painel_caso", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+    }
+    startServer();
+    expectMoved();
+}
+
 struct HideCase {
     const char* name;
     std::vector<int64_t> cells;
