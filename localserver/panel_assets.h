@@ -46,6 +46,9 @@ main { display: grid; grid-template-columns: repeat(auto-fit, minmax(34em, 1fr))
 section { background: #fff; border: 1px solid #ddd; border-radius: 6px; padding: 1em; }
 section h2 { font-size: 1.1em; margin: 0 0 .5em; }
 .grafico { position: relative; height: 260px; }
+#tabela-desfechos { grid-column: 1 / -1; }
+#tabela-desfechos .grafico { height: 340px; }
+#tabela-desfechos .tabela { max-height: none; }
 .tabela { max-height: 20em; overflow: auto; margin-top: .8em; }
 table { border-collapse: collapse; width: 100%; font-size: .85em; }
 th, td { border-bottom: 1px solid #eee; padding: .2em .5em; text-align: right; }
