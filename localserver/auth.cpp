@@ -78,6 +78,10 @@ std::optional<std::pair<std::string, std::string>> ParseBasicCredentials(std::st
 
 namespace {
 
+Caller CallerOf(const Account& a) {
+    return a.researcher ? Caller::researcherLogin(a.user) : Caller::physician(QString::fromStdString(a.crm), a.user);
+}
+
 void initSodium() {
     if (sodium_init() < 0) throw std::runtime_error("cannot initialise libsodium");
 }
@@ -216,7 +220,7 @@ AuthStep Authenticator::begin(std::string_view header, const std::string& addres
         std::lock_guard lock(d->mutex);
         if (d->remembered.count(key)) {
             step.kind = AuthStep::Kind::Known;
-            step.caller = Caller::physician(QString::fromStdString(step.account->crm), step.account->user);
+            step.caller = CallerOf(*step.account);
             return step;
         }
     }
@@ -248,7 +252,7 @@ std::optional<Caller> Authenticator::finish(const AuthStep& step) {
             d->remembered.insert(key);
         }
         d->perUser.succeeded(userKey);
-        return Caller::physician(QString::fromStdString(step.account->crm), step.account->user);
+        return CallerOf(*step.account);
     }
     d->perUser.failed(userKey);
     d->perAddress.failed(step.address);

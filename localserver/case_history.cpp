@@ -108,6 +108,7 @@ std::optional<int64_t> Registry::removeCase(const QString& cpf, const Author& au
     WriteTransaction t(*c);
     if (c->query("DELETE FROM cadastro WHERE id = ?1 RETURNING id", {id}).empty()) return std::nullopt;
     c->query("DELETE FROM cadastro_versao WHERE cadastro_id = ?1", {id});
+    c->query("DELETE FROM painel_caso WHERE id = ?1", {id});  // the panel counts it no more
     for (int64_t audit : carrying) c->query("UPDATE auditoria SET texto = '' WHERE id = ?1", {audit});
     c->query(
         "INSERT INTO auditoria (recebido_em, operacao, id_covid19, ip, nome_computador, origem, texto, autor) "

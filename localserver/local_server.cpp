@@ -17,6 +17,7 @@
 #include "auth_pool.h"
 #include "http_engine.h"
 #include "json_input.h"
+#include "panel.h"
 #include "records/json.h"
 #include "registry.h"
 #include "throttle.h"
@@ -279,6 +280,8 @@ struct LocalServer::Impl : HttpHandler {
     void route(const HttpRequest& req, HttpResponse& res) {
         const auto* caller = std::any_cast<Caller>(&req.caller);
         if (!caller) return sendError(res, 401, "authentication required");
+        if (IsPanelPath(req.target)) return ServePanel(req, *caller, *registry, res);
+        if (caller->researcher) return sendError(res, 403, "a researcher's login reads the panel only");
         // The raw target: a %2F inside a CRM must stay inside its segment.
         std::string_view target(req.target);
         target = target.substr(0, target.find('?'));

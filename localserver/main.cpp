@@ -76,13 +76,16 @@ int runCommand(const CommandLine& cl) {
     Registry registry(db);
     switch (cl.command) {
     case Command::AccountAdd: {
-        const std::string crm = CanonicalCrm(cl.operands[0]);
-        const std::string& user = cl.operands[1];
-        if (!registry.addAccount({user, crm, HashPassword(password)})) {
+        const std::string crm = cl.researcher ? std::string() : CanonicalCrm(cl.operands[0]);
+        const std::string& user = cl.operands.back();
+        if (!registry.addAccount({user, crm, HashPassword(password), cl.researcher})) {
             std::cerr << "VaskarolLocalServer: the account " << user << " exists already (names are compared without regard to case)\n";
             return 1;
         }
-        std::cerr << "VaskarolLocalServer: account " << user << " added for CRM " << crm << '\n';
+        if (cl.researcher)
+            std::cerr << "VaskarolLocalServer: researcher's account " << user << " added\n";
+        else
+            std::cerr << "VaskarolLocalServer: account " << user << " added for CRM " << crm << '\n';
         return 0;
     }
     case Command::AccountRemove:
@@ -121,7 +124,8 @@ int runCommand(const CommandLine& cl) {
         return 0;
     }
     case Command::AccountList:
-        for (const auto& a : registry.accounts()) std::cout << a.user << '\t' << a.crm << '\n';
+        for (const auto& a : registry.accounts())
+            std::cout << a.user << '\t' << (a.researcher ? std::string("(pesquisador)") : a.crm) << '\n';
         return std::cout.flush() ? 0 : 1;
     case Command::Export: {
         long n = cl.output.empty()

@@ -19,6 +19,7 @@ const char* const kUsage =
     "Usage: VaskarolLocalServer [options]\n"
     "       VaskarolLocalServer [--db LOCATION] account add CRM USER   (password on standard input)\n"
     "       VaskarolLocalServer [--db LOCATION] account passwd USER    (password on standard input)\n"
+    "       VaskarolLocalServer [--db LOCATION] account add --researcher USER\n"
     "       VaskarolLocalServer [--db LOCATION] account remove USER\n"
     "       VaskarolLocalServer [--db LOCATION] account list\n"
     "       VaskarolLocalServer [--db LOCATION] backup FILE\n"
@@ -67,6 +68,8 @@ const char* const kUsage =
     "                        and free texts left out\n"
     "  --output FILE         export: into a new FILE readable by its owner alone (mode 0600);\n"
     "                        an existing FILE is never replaced (default: standard output)\n"
+    "  --researcher          account add: a researcher's login, without a CRM: it reads the\n"
+    "                        panel's counts at /painel/ and nothing else\n"
     "  --version             show the version\n"
     "  --help                show this text\n"
     "\n"
@@ -134,7 +137,10 @@ void takeCommand(CommandLine& cl, const std::vector<std::string>& words) {
     const std::string& w = words[0];
     if (w == "account") {
         const std::string sub = words.size() > 1 ? words[1] : "";
-        if (sub == "add") {
+        if (sub == "add" && cl.researcher) {
+            expect(3, "account add --researcher USER");
+            cl.command = Command::AccountAdd;
+        } else if (sub == "add") {
             expect(4, "account add CRM USER");
             cl.command = Command::AccountAdd;
         } else if (sub == "remove") {
@@ -159,9 +165,11 @@ void takeCommand(CommandLine& cl, const std::vector<std::string>& words) {
                     throw UsageError("a user name may not contain control characters");
         }
         if (cl.command == Command::AccountAdd) {
-            if (cl.operands[0].empty()) throw UsageError("the CRM is empty");
             if (auto why = CheckAccountName(user, cl.server.user)) throw UsageError(*why);
-            if (auto why = CheckCrm(cl.operands[0])) throw UsageError(*why);
+            if (!cl.researcher) {
+                if (cl.operands[0].empty()) throw UsageError("the CRM is empty");
+                if (auto why = CheckCrm(cl.operands[0])) throw UsageError(*why);
+            }
         }
     } else if (w == "backup") {
         expect(2, "backup FILE");
@@ -299,6 +307,9 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
             cl.output = takeValue();
             if (cl.output.empty()) throw UsageError("--output needs a file name");
             exportOnly = true;
+        } else if (name == "--researcher") {
+            noValue();
+            cl.researcher = true;
         } else if (name == "--password") {
             throw UsageError(
                 "the password is never taken from the command line: use --password-file FILE or "
@@ -311,6 +322,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     if (cl.tlsCertFile.empty() != cl.tlsKeyFile.empty()) throw UsageError("--tls-cert and --tls-key go together");
     if (!cl.tlsCertFile.empty() && cl.server.plainHttp)
         throw UsageError("--plain-http and --tls-cert exclude each other");
+    if (cl.researcher && cl.command != Command::AccountAdd) throw UsageError("--researcher belongs to account add");
     if (cl.command == Command::Export && !formatGiven) throw UsageError("export needs --format csv or --format jsonl");
     if (cl.command != Command::Export && (formatGiven || sinceGiven))
         throw UsageError("--format and --since belong to export");

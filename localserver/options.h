@@ -32,6 +32,7 @@ struct CommandLine {
     ExportFields exportFields = ExportFields::Whole;
     std::string output;    // export: the new file to write, or "" for standard output
     long demoCount = 0;    // demo-data: how many cases
+    bool researcher = false;  // account add: a researcher's login, operands USER only
 };
 
 // Raises UsageError on an unknown option or a bad value.

@@ -8,6 +8,7 @@
 #include "account_rules.h"
 #include "deidentify.h"
 #include "records/json.h"
+#include "summaries.h"
 
 namespace {
 
@@ -62,7 +63,8 @@ CREATE TABLE IF NOT EXISTS conta (
     crm_chave  TEXT NOT NULL,
     crmuf      TEXT NOT NULL,
     senha_hash TEXT NOT NULL,
-    criada_em  TEXT NOT NULL
+    criada_em  TEXT NOT NULL,
+    papel      TEXT NOT NULL DEFAULT 'medico'
 );
 CREATE TABLE IF NOT EXISTS chave_pseudonimo (
     id        INTEGER NOT NULL PRIMARY KEY CHECK (id = 1),
@@ -106,6 +108,28 @@ const char* const Registry::kDemoCrm = "12345-SP";
 Registry::Registry(const std::string& location) : m_db(Database::open(location)) {
     m_db->applySchema(schemaFor(m_db->engine()));
     upgradeSchema();
+    addRoleColumn();
+    PreparePanelFacts(*m_db);
+}
+
+// Databases made before researchers' logins existed lack the role column.
+void Registry::addRoleColumn() {
+    auto c = m_db->acquire();
+    if (m_db->engine() == DbEngine::Postgres) {
+        c->exec("ALTER TABLE conta ADD COLUMN IF NOT EXISTS papel TEXT NOT NULL DEFAULT 'medico'");
+        return;
+    }
+    auto hasIt = [&] {
+        for (const auto& col : c->query("SELECT name FROM pragma_table_info('conta')"))
+            if (col.at(0) == "papel") return true;
+        return false;
+    };
+    if (hasIt()) return;
+    try {
+        c->exec("ALTER TABLE conta ADD COLUMN papel TEXT NOT NULL DEFAULT 'medico'");
+    } catch (const DbError&) {
+        if (!hasIt()) throw;  // another server added it meanwhile
+    }
 }
 
 std::string Registry::cpfKey(const QString& cpf) {
@@ -184,6 +208,7 @@ Registry::WriteResult Registry::insertRecord(TCovid19 record, const Caller& call
     record.SetId(static_cast<int32_t>(id));
     c->query("UPDATE cadastro SET registro = ?1 WHERE id = ?2", {recordJson(record), id});
     keepVersion(*c, id, "insert");
+    RefreshPanelFacts(*c, m_db->engine(), id, id);
     upsertPhysician(*c, record);
     t.commit();
     return {Outcome::Done, static_cast<int32_t>(id)};
@@ -209,6 +234,7 @@ Registry::WriteResult Registry::replaceRecord(int64_t id, TCovid19 record, const
         throw;
     }
     keepVersion(*c, id, "update");
+    RefreshPanelFacts(*c, m_db->engine(), id, id);
     upsertPhysician(*c, record);
     t.commit();
     return {Outcome::Done, static_cast<int32_t>(id)};
@@ -243,9 +269,11 @@ bool Registry::addAccount(const Account& a) {
     for (const auto& row : c->query("SELECT usuario FROM conta"))
         if (AccountNameKey(row[0]) == key) return false;
     auto rows = c->query(
-        "INSERT INTO conta (usuario, crm_chave, crmuf, senha_hash, criada_em) VALUES (?1, ?2, ?3, ?4, ?5) "
+        "INSERT INTO conta (usuario, crm_chave, crmuf, senha_hash, criada_em, papel) VALUES (?1, ?2, ?3, ?4, ?5, ?6) "
         "ON CONFLICT (usuario) DO NOTHING RETURNING usuario",
-        {a.user, crmKey(QString::fromStdString(a.crm)), a.crm, a.passwordHash, nowUtc()});
+        {a.user, a.researcher ? std::string() : crmKey(QString::fromStdString(a.crm)),
+         a.researcher ? std::string() : a.crm, a.passwordHash, nowUtc(),
+         std::string(a.researcher ? "pesquisador" : "medico")});
     t.commit();
     return !rows.empty();
 }
@@ -263,16 +291,16 @@ bool Registry::removeAccount(const std::string& user) {
 
 std::optional<Account> Registry::findAccount(const std::string& user) {
     auto c = m_db->acquire();
-    auto rows = c->query("SELECT usuario, crmuf, senha_hash FROM conta WHERE usuario = ?1", {user});
+    auto rows = c->query("SELECT usuario, crmuf, senha_hash, papel FROM conta WHERE usuario = ?1", {user});
     if (rows.empty()) return std::nullopt;
-    return Account{rows[0][0], rows[0][1], rows[0][2]};
+    return Account{rows[0][0], rows[0][1], rows[0][2], rows[0][3] == "pesquisador"};
 }
 
 std::vector<Account> Registry::accounts() {
     auto c = m_db->acquire();
     std::vector<Account> out;
-    for (auto& row : c->query("SELECT usuario, crmuf, senha_hash FROM conta ORDER BY usuario"))
-        out.push_back({row[0], row[1], row[2]});
+    for (auto& row : c->query("SELECT usuario, crmuf, senha_hash, papel FROM conta ORDER BY usuario"))
+        out.push_back({row[0], row[1], row[2], row[3] == "pesquisador"});
     return out;
 }
 
@@ -339,6 +367,7 @@ size_t Registry::insertRecords(std::vector<TCovid19>& records) {
                  "SELECT id, cpf_chave, registro, alterado_em, autor, origem, 'insert' FROM cadastro WHERE id >= ?1 "
                  "AND NOT EXISTS (SELECT 1 FROM cadastro_versao v WHERE v.cadastro_id = cadastro.id)",
                  {first});
+    if (stored) RefreshPanelFacts(*c, m_db->engine(), first, std::numeric_limits<int32_t>::max());
     t.commit();
     return stored;
 }

@@ -43,11 +43,15 @@ struct Caller {
     bool admin = false;
     std::string crmKey;  // Registry::crmKey of the physician's CRM; empty for the administration login
     std::string login;   // the user name that authenticated
+    bool researcher = false;  // sees the panel's counts and nothing else
 
     static Caller administrator(std::string login = {}) { return {true, {}, std::move(login)}; }
     static Caller physician(const QString& crm, std::string login = {});
+    static Caller researcherLogin(std::string login = {}) { return {false, {}, std::move(login), true}; }
     // Records of that CRM key are this caller's to see whole and to change.
-    bool owns(const std::string& recordCrmKey) const { return admin || recordCrmKey == crmKey; }
+    bool owns(const std::string& recordCrmKey) const {
+        return admin || (!researcher && !crmKey.empty() && recordCrmKey == crmKey);
+    }
 };
 
 // A physician's login.
@@ -55,6 +59,7 @@ struct Account {
     std::string user;
     std::string crm;           // as given when the account was made
     std::string passwordHash;  // Argon2id, in the encoded form that carries its own parameters
+    bool researcher = false;   // a researcher's login: no CRM, the panel only
 };
 
 // The registry's records in one database (an SQLite file or PostgreSQL):
@@ -123,6 +128,8 @@ public:
     size_t insertRecords(std::vector<TCovid19>& records);
 
     DbEngine engine() const { return m_db->engine(); }
+    // For the panel's read-only summaries.
+    Database& database() { return *m_db; }
 
     // Keys under which records are found: the CPF's digits (so 123.456.789-09
     // and 12345678909 are one patient), the CRM case-folded.
@@ -132,6 +139,7 @@ public:
     static const char* const kDemoCrm;
 
 private:
+    void addRoleColumn();
     void upsertPhysician(Connection& c, const TCovid19& record);
     void upgradeSchema();
     static void keepVersion(Connection& c, int64_t id, const std::string& operation);

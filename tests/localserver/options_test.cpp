@@ -76,6 +76,8 @@ TEST(CommandLineTest, RefusesBadOptionsWithAMessage) {
         {"account add without a user", {"account", "add", "123-SP"}, "account add CRM USER"},
         {"account with a colon", {"account", "add", "123-SP", "a:b"}, "colon"},
         {"account with an empty CRM", {"account", "add", "", "ana"}, "CRM"},
+        {"researcher with a CRM", {"account", "add", "--researcher", "123-SP", "ana"}, "account add --researcher USER"},
+        {"researcher on another command", {"--researcher", "account", "list"}, "--researcher"},
         {"backup without a file", {"backup"}, "backup FILE"},
         {"export without a format", {"export"}, "--format"},
         {"export in another format", {"export", "--format", "xlsx"}, "xlsx"},
@@ -138,6 +140,11 @@ TEST(CommandLineTest, ReadsTheOperatorsCommands) {
     EXPECT_EQ(add.command, Command::AccountAdd);
     EXPECT_EQ(add.operands, (std::vector<std::string>{"123-SP", "ana"}));
     EXPECT_EQ(add.server.dbPath, "/tmp/r.sqlite");
+    EXPECT_FALSE(add.researcher);
+    auto researcher = parse({"account", "add", "--researcher", "pesquisa"});
+    EXPECT_EQ(researcher.command, Command::AccountAdd);
+    EXPECT_TRUE(researcher.researcher);
+    EXPECT_EQ(researcher.operands, std::vector<std::string>{"pesquisa"});
     EXPECT_EQ(parse({"account", "remove", "ana"}).command, Command::AccountRemove);
     EXPECT_EQ(parse({"account", "list"}).command, Command::AccountList);
     EXPECT_EQ(parse({"backup", "/tmp/copia.sqlite"}).operands, std::vector<std::string>{"/tmp/copia.sqlite"});
@@ -309,7 +316,9 @@ TEST_F(ProgramTest, RunsTheOperatorsCommandsOnItsDatabase) {
     EXPECT_EQ(taken.code, 1);
     EXPECT_NE(taken.err.find("exists"), std::string::npos);
     EXPECT_EQ(run({account, add, QStringLiteral("123-SP"), QStringLiteral("caio")}, "").code, 2);
-    EXPECT_EQ(run({account, QStringLiteral("list")}).out, "ana\t777-RJ\nbeto\t123-SP\n");
+    EXPECT_EQ(run({account, add, QStringLiteral("--researcher"), QStringLiteral("dora")}, "senha-da-dora\n").code, 0);
+    EXPECT_EQ(run({account, QStringLiteral("list")}).out, "ana\t777-RJ\nbeto\t123-SP\ndora\t(pesquisador)\n");
+    EXPECT_EQ(run({account, QStringLiteral("remove"), QStringLiteral("dora")}).code, 0);
     EXPECT_EQ(run({account, QStringLiteral("remove"), QStringLiteral("beto")}).code, 0);
     EXPECT_EQ(run({account, QStringLiteral("remove"), QStringLiteral("beto")}).code, 1);
     EXPECT_EQ(run({account, QStringLiteral("list")}).out, "ana\t777-RJ\n");
