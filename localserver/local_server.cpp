@@ -382,11 +382,20 @@ struct LocalServer::Impl : HttpHandler {
         sendWrapped(res, found ? *found : ObjectToJsonString(TCovid19{}).toStdString());
     }
 
-    // False, with 413 set, when the body is larger than any record or envelope.
-    bool withinRecordSize(const HttpRequest& req, HttpResponse& res) {
-        if (req.body.size() <= opt.maxRecordBytes) return true;
-        sendError(res, 413, "the body is larger than " + std::to_string(opt.maxRecordBytes) + " bytes");
+    // False, with 413 set, when the body is larger than `limit`.
+    static bool withinSize(const HttpRequest& req, HttpResponse& res, std::size_t limit) {
+        if (req.body.size() <= limit) return true;
+        sendError(res, 413, "the body is larger than " + std::to_string(limit) + " bytes");
         return false;
+    }
+    bool withinRecordSize(const HttpRequest& req, HttpResponse& res) {
+        return withinSize(req, res, opt.maxRecordBytes);
+    }
+    // The envelope carries the record escaped once more (a quote or an escape
+    // takes one more byte): twice the record's cap, so that every record the
+    // server takes can also have its audit row.
+    bool withinEnvelopeSize(const HttpRequest& req, HttpResponse& res) {
+        return withinSize(req, res, 2 * opt.maxRecordBytes);
     }
 
     // The record of a PUT or POST body, or nothing when the answer (400, 413) is already set.
@@ -443,7 +452,7 @@ struct LocalServer::Impl : HttpHandler {
     }
 
     void putJsonString(const HttpRequest& req, HttpResponse& res) {
-        if (!withinRecordSize(req, res)) return;
+        if (!withinEnvelopeSize(req, res)) return;
         std::string error;
         auto envelope = ParseFlatObject(req.body, EnvelopeMembers(), error);
         if (!envelope) return sendError(res, 400, error);

@@ -172,6 +172,16 @@ TEST_F(AuthorTest, RefusesBodiesLargerThanARecordOrAnEnvelope) {
     const std::string big = sized(17 * 1024);
     const std::string fits = sized(12 * 1024);
     ASSERT_LT(fits.size(), 16u * 1024);
+    // A record just under the cap whose envelope is over it: every accent is
+    // escaped once more inside the envelope.
+    const std::string nearCap = [] {
+        TCovid19 r = patient(kCpf, kAnaCrm);
+        r.SetMedic_conc_coment(QString(2100, u'ç'));
+        return json(r);
+    }();
+    const std::string nearCapEnvelope = envelope("Insert", "", "", nearCap);
+    ASSERT_LT(nearCap.size(), 16u * 1024);
+    ASSERT_GT(nearCapEnvelope.size(), 16u * 1024);
     struct Row {
         const char* name;
         const char* method;
@@ -182,8 +192,9 @@ TEST_F(AuthorTest, RefusesBodiesLargerThanARecordOrAnEnvelope) {
     const Row rows[] = {
         {"record over the cap", "PUT", "Cadastro", big, 413},
         {"change over the cap", "POST", "Cadastro/1", big, 413},
-        {"envelope over the cap", "PUT", "JsonString", envelope("Insert", "", "", big), 413},
+        {"envelope over the cap", "PUT", "JsonString", envelope("Insert", "", "", sized(33 * 1024)), 413},
         {"envelope that fits", "PUT", "JsonString", envelope("Insert", "", "", fits), 201},
+        {"envelope of a record near the cap", "PUT", "JsonString", nearCapEnvelope, 201},
         {"record that fits", "PUT", "Cadastro", fits, 201},
         {"change over the cap after it", "POST", "Cadastro/1", big, 413},
     };
@@ -195,7 +206,7 @@ TEST_F(AuthorTest, RefusesBodiesLargerThanARecordOrAnEnvelope) {
                                                     : c->Post(path.c_str(), row.body, "application/json");
         EXPECT_EQ(status(res), row.status);
     }
-    EXPECT_EQ(scalar("SELECT count(*) FROM auditoria"), "1");
+    EXPECT_EQ(scalar("SELECT count(*) FROM auditoria"), "2");
     EXPECT_EQ(scalar("SELECT count(*) FROM cadastro_versao"), "1");
     EXPECT_EQ(scalar("SELECT registro FROM cadastro").size(), fits.size());
 }
