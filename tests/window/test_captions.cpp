@@ -167,7 +167,7 @@ TEST_F(Captions, TheStateListOpensWithAboutTenRows) {
     Settle();
     auto* estado = w<QComboBox>("paciente_estado_moradia");
     ASSERT_EQ(estado->count(), 27);
-    estado->showPopup();
+    PersonClick(estado);
     QAbstractItemView* list = estado->view();
     ASSERT_TRUE(WaitFor([&] { return list->isVisible(); }));
     Settle();
@@ -177,7 +177,8 @@ TEST_F(Captions, TheStateListOpensWithAboutTenRows) {
     EXPECT_GE(rows, 9.5);
     EXPECT_LE(rows, 11.0);
     EXPECT_GT(list->verticalScrollBar()->maximum(), 0);  // the other states scroll into view
-    estado->hidePopup();
+    PersonKey(list, Qt::Key_Escape);
+    EXPECT_TRUE(WaitFor([&] { return !list->isVisible(); }));
 }
 
 }  // namespace
