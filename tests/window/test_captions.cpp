@@ -132,7 +132,17 @@ TEST_F(Captions, ControlsKeepTheirPlaceAndGrowOnlyToTheRight) {
     }
 }
 
-TEST_F(Captions, ChecksAndRadiosTakeAClickAnywhereInTheirLaidOutRectangle) {
+// The rightmost point of `button`'s middle line that the window gives to the
+// button itself (a neighbour laid over its end takes the clicks there).
+QPoint RightmostReachable(QWidget* top, QAbstractButton* button) {
+    for (int x = button->width() - 2; x >= 0; --x) {
+        const QPoint at = button->mapTo(top, QPoint(x, button->height() / 2));
+        if (top->childAt(at) == button) return QPoint(x, button->height() / 2);
+    }
+    return {-1, -1};
+}
+
+TEST_F(Captions, ChecksAndRadiosTakeAClickPastTheirCaptionThroughTheWindow) {
     for (int tab = 1; tab <= 7; ++tab) {
         form->TabControl1->setCurrentIndex(tab - 1);
         Settle();
@@ -140,8 +150,12 @@ TEST_F(Captions, ChecksAndRadiosTakeAClickAnywhereInTheirLaidOutRectangle) {
             if (!qobject_cast<QCheckBox*>(button) && !qobject_cast<QRadioButton*>(button)) continue;
             if (!button->isEnabled() || button->isChecked()) continue;
             SCOPED_TRACE(button->objectName().toStdString());
-            // Past the end of the caption, at the right edge of the rectangle.
-            QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(button->width() - 2, button->height() / 2));
+            // Past the end of the caption, as far right as the window lets the mouse reach.
+            const QPoint edge = RightmostReachable(form.get(), button);
+            const int captionEnd = TextRoom(button).left() + button->fontMetrics().horizontalAdvance(button->text());
+            // A neighbour may cover the end of the rectangle, never the caption or the room just past it.
+            EXPECT_GE(edge.x(), captionEnd);
+            QTest::mouseClick(form->windowHandle(), Qt::LeftButton, {}, button->mapTo(form.get(), edge));
             Settle();
             EXPECT_TRUE(button->isChecked());
         }
@@ -153,7 +167,7 @@ TEST_F(Captions, TheStateListOpensWithAboutTenRows) {
     Settle();
     auto* estado = w<QComboBox>("paciente_estado_moradia");
     ASSERT_EQ(estado->count(), 27);
-    estado->showPopup();
+    PersonClick(estado);
     QAbstractItemView* list = estado->view();
     ASSERT_TRUE(WaitFor([&] { return list->isVisible(); }));
     Settle();
@@ -163,7 +177,8 @@ TEST_F(Captions, TheStateListOpensWithAboutTenRows) {
     EXPECT_GE(rows, 9.5);
     EXPECT_LE(rows, 11.0);
     EXPECT_GT(list->verticalScrollBar()->maximum(), 0);  // the other states scroll into view
-    estado->hidePopup();
+    PersonKey(list, Qt::Key_Escape);
+    EXPECT_TRUE(WaitFor([&] { return !list->isVisible(); }));
 }
 
 }  // namespace

@@ -108,7 +108,7 @@ TEST_F(DateEditTest, OnlyATypedNonDateIsReported) {
     // A pasted short form is no date, as in the birth date: the year could be any century.
     date->lineEdit()->selectAll();
     QApplication::clipboard()->setText(QStringLiteral("5/4/20"));
-    QTest::keyClick(date->lineEdit(), Qt::Key_V, Qt::ControlModifier);
+    PersonKey(date, Qt::Key_V, Qt::ControlModifier);
     ASSERT_EQ(date->text(), QStringLiteral("5/4/20"));
     EXPECT_TRUE(date->typedNonDate());
     TypeOver(QString());
@@ -118,7 +118,7 @@ TEST_F(DateEditTest, OnlyATypedNonDateIsReported) {
 TEST_F(DateEditTest, BackspaceAfterASlashPutsItBack) {
     TypeOver(QStringLiteral("0504"));
     ASSERT_EQ(date->text(), QStringLiteral("05/04/"));
-    QTest::keyClick(date->lineEdit(), Qt::Key_Backspace);
+    PersonKey(date, Qt::Key_Backspace);
     EXPECT_EQ(date->text(), QStringLiteral("05/04/"));  // as in the birth date
 }
 
@@ -126,7 +126,7 @@ TEST_F(DateEditTest, EnterSettlesAPastedTextWithoutLeaving) {
     TypeOver(QStringLiteral("0"));
     date->lineEdit()->selectAll();
     QApplication::clipboard()->setText(QStringLiteral(" 05/04/2020"));
-    QTest::keyClick(date->lineEdit(), Qt::Key_V, Qt::ControlModifier);
+    PersonKey(date, Qt::Key_V, Qt::ControlModifier);
     ASSERT_EQ(date->text(), QStringLiteral(" 05/04/2020"));
     PersonKey(date, Qt::Key_Return);
     EXPECT_EQ(date->text(), QStringLiteral("05/04/2020"));
@@ -209,7 +209,18 @@ TEST(DateEditAccessibility, NameOfTheEditPassesToItsTextAndNamesTheButton) {
 
 // ---- the whole window on any desktop language ----
 
-class DatesOnAnyDesktop : public RoadFixture {};
+class DatesOnAnyDesktop : public RoadFixture {
+protected:
+    // Clicks into `field`, selects its text (the digit filter takes no Ctrl+A, a
+    // person drags over it) and types `typed` over it through the window.
+    void TypeOverByHand(QLineEdit* field, const QString& typed) {
+        PersonClick(field);
+        ASSERT_EQ(Focused(), field);
+        field->selectAll();
+        PersonKeys(field, typed);
+        ASSERT_EQ(Focused(), field);
+    }
+};
 
 TEST_F(DatesOnAnyDesktop, TheDesktopLanguageIsLeftAlone) {
     const QByteArray wanted = qgetenv("LC_ALL");
@@ -230,52 +241,54 @@ TEST_F(DatesOnAnyDesktop, TypedPickedAndMaskedDatesGoOutAsDayMonthYear) {
     Identify("SP123", QString::fromLatin1(kCpf));
     AnswerEverything(*form);
 
-    // The birth date through its mask, left for the next field: no message.
-    form->TabControl1->setCurrentIndex(1);
+    // The birth date through its mask, left for the next field with a click: no message.
+    // The tab opens on the CRM, whose exit looks the physician up.
+    server.onResource("GET", "Medico/SP123", Reply(200, ScriptedServer::wrap(R"({"id":7,"crmuf":"SP123"})")));
     Activate();
+    ClickTab(1);
     auto* birth = w<QLineEdit>("datanascimento");
-    birth->setText(QString());
-    birth->setFocus(Qt::MouseFocusReason);
-    QTest::keyClicks(birth, QStringLiteral("15061980"));
-    LeaveByClicking(birth, w<QLineEdit>("nome_mae"));
+    TypeOverByHand(birth, QStringLiteral("15061980"));
+    PersonClick(w<QLineEdit>("nome_mae"));
+    Settle();
+    EXPECT_EQ(birth->text(), QStringLiteral("15/06/1980"));
     EXPECT_TRUE(modals.seen().isEmpty()) << modals.messages().join(u'|').toStdString();
 
     // The PCR date picked in the calendar, the day after the one shown.
-    form->TabControl1->setCurrentIndex(2);
     Activate();
+    ClickTab(2);
     auto* pcr = w<TDateEdit>("data_coleta_covid19_pcr");
     ASSERT_TRUE(pcr->isEnabled());
-    pcr->setText(QStringLiteral("05/04/2020"));
-    pcr->setFocus(Qt::MouseFocusReason);
-    QTest::keyClick(pcr->lineEdit(), Qt::Key_Down, Qt::AltModifier);
+    pcr->setText(QStringLiteral("05/04/2020"));  // as loaded
+    PersonClick(pcr->lineEdit());
+    ASSERT_EQ(Focused(), pcr->lineEdit());
+    PersonKey(pcr, Qt::Key_Down, Qt::AltModifier);
     ASSERT_NE(pcr->calendar(), nullptr);
     ASSERT_TRUE(WaitFor([&] { return pcr->calendar()->isVisible(); }));
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    PersonKey(QApplication::focusWidget(), Qt::Key_Right);
+    PersonKey(QApplication::focusWidget(), Qt::Key_Return);
     ASSERT_TRUE(WaitFor([&] { return pcr->calendar() == nullptr; }));
 
-    // The start of symptoms typed as digits, left for the next field.
-    form->TabControl1->setCurrentIndex(4);
+    // The start of symptoms typed as digits, left with Tab.
     Activate();
+    ClickTab(4);
     auto* symptoms = w<TDateEdit>("data_ini_sint_grip");
-    QTest::mouseClick(symptoms->lineEdit(), Qt::LeftButton);
-    symptoms->lineEdit()->selectAll();
-    QTest::keyClicks(symptoms->lineEdit(), QStringLiteral("03022021"));
-    QTest::keyClick(symptoms->lineEdit(), Qt::Key_Tab);
+    TypeOverByHand(symptoms->lineEdit(), QStringLiteral("03022021"));
+    PersonKey(symptoms, Qt::Key_Tab);
 
     // The serology date: typed over a loaded date, and the send pressed while
     // the field still has the focus.
-    form->TabControl1->setCurrentIndex(2);
     auto* serology = w<TDateEdit>("data_coleta_covid19_sorologia");
-    serology->setText(QStringLiteral("01/01/2020"));
+    serology->setText(QStringLiteral("01/01/2020"));  // as loaded
     Activate();
-    QTest::mouseClick(serology->lineEdit(), Qt::LeftButton);
-    serology->lineEdit()->selectAll();
-    QTest::keyClicks(serology->lineEdit(), QStringLiteral("07/04/2020"));
+    ClickTab(2);
+    TypeOverByHand(serology->lineEdit(), QStringLiteral("07/04/2020"));
+    ASSERT_EQ(serology->text(), QStringLiteral("07/04/2020"));
 
     PressSend();
-    ASSERT_EQ(server.requests().size(), 2u) << modals.messages().join(u'|').toStdString();
-    const auto record = ParseOrdered(server.requests()[1].body);
+    const auto sent = Targets();
+    ASSERT_EQ(sent.size(), 3u) << modals.messages().join(u'|').toStdString();
+    EXPECT_EQ(sent[0], "GET " + Resource("Medico/SP123"));
+    const auto record = ParseOrdered(server.requests()[2].body);
     EXPECT_EQ(record["nascimento"], "15/06/1980");
     EXPECT_EQ(record["data_coleta_covid19_pcr"], "06/04/2020");
     EXPECT_EQ(record["data_coleta_covid19_sorologia"], "07/04/2020");
@@ -384,7 +397,7 @@ TEST_F(WindowDateEdit, TheCalendarStillPicksOverATypedNonDate) {
                       date->calendarButton()->mapTo(form.get(), date->calendarButton()->rect().center()));
     ASSERT_TRUE(WaitFor([&] { return date->calendar() && date->calendar()->isVisible(); }));
     EXPECT_TRUE(modals.seen().isEmpty());  // opening the calendar is not leaving the field
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    PersonKey(QApplication::focusWidget(), Qt::Key_Return);
     ASSERT_TRUE(WaitFor([&] { return date->calendar() == nullptr; }));
     ASSERT_TRUE(date->date().isValid());
     EXPECT_EQ(date->text(), date->date().toString(QStringLiteral("dd/MM/yyyy")));

@@ -100,7 +100,7 @@ TEST_F(DiagnosticoTest, UntickingPcrLeavesTheSerologyAlone) {
 
 TEST_F(DiagnosticoTest, ClickingAmostraNaoColhidaAgainChangesNothing) {
     Click(naoColhida());
-    w<QLineEdit>("teste_covid_nao_realizado_obs")->setText("sem amostra");
+    PersonType(w<QLineEdit>("teste_covid_nao_realizado_obs"), "sem amostra");
     Click(naoColhida());
     EXPECT_TRUE(naoColhida()->isChecked());
     EXPECT_FALSE(sorologia()->isEnabled());

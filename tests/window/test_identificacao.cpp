@@ -155,8 +155,10 @@ TEST_P(MedicoTest, LookupOnLeavingCrm) {
     w<QCheckBox>("medicosus")->setChecked(true);
     auto* crm = w<QLineEdit>("crm");
     auto* nome = w<QLineEdit>("nome_paciente");
-    crm->setText(c.crm);
-    LeaveByClicking(crm, nome);
+    PersonType(crm, c.crm);
+    ASSERT_EQ(crm->text(), c.crm);
+    PersonClick(nome);
+    Settle();
     if (c.target.empty()) {
         Settle();
         EXPECT_TRUE(server.requests().empty());
@@ -196,8 +198,9 @@ TEST_F(WindowFixture, MedicoLookupFailingKeepsFieldsAndReportsTheError) {
     w<QLineEdit>("medico")->setText("Antes");
     auto* crm = w<QLineEdit>("crm");
     auto* nome = w<QLineEdit>("nome_paciente");
-    crm->setText("SP1");
-    LeaveByClicking(crm, nome);
+    PersonType(crm, "SP1");
+    PersonClick(nome);
+    Settle();
     ASSERT_TRUE(WaitFor([&] { return !modals.seen().isEmpty(); }));
     EXPECT_EQ(modals.seen().first().kind, QStringLiteral("error"));
     EXPECT_EQ(w<QLineEdit>("medico")->text(), QStringLiteral("Antes"));
@@ -217,9 +220,11 @@ protected:
     // Leaves the CPF field with a valid CPF and waits until the lookup has run.
     void LeaveWithValidCpf() {
         auto* cpf = w<QLineEdit>("paciente_cpf");
-        cpf->setText("123.456.789-09");
         w<QLineEdit>("ID")->setText("99");
-        LeaveByClicking(cpf, w<QLineEdit>("nome_mae"));
+        PersonType(cpf, "12345678909");
+        ASSERT_EQ(cpf->text(), "123.456.789-09");
+        PersonClick(w<QLineEdit>("nome_mae"));
+        Settle();
         ASSERT_TRUE(WaitFor([&] { return !server.requests().empty(); }));
         Settle();
         EXPECT_EQ(Targets(), std::vector<std::string>{"GET " + Resource("Cadastro/123.456.789-09")});
@@ -280,9 +285,11 @@ TEST_F(CpfTest, AnotherPhysicianIsRefused) {
 
 TEST_F(CpfTest, InvalidCpfStaysEditableAndMakesNoRequest) {
     auto* cpf = w<QLineEdit>("paciente_cpf");
-    cpf->setText("123.456.789-10");
     w<QLineEdit>("ID")->setText("99");
-    LeaveByClicking(cpf, w<QLineEdit>("nome_mae"));
+    PersonType(cpf, "12345678910");
+    ASSERT_EQ(cpf->text(), "123.456.789-10");
+    PersonClick(w<QLineEdit>("nome_mae"));
+    Settle();
     ASSERT_TRUE(WaitFor([&] { return Focused() == cpf; }));
     EXPECT_EQ(modals.messages(), QStringList{QStringLiteral("CPF Inválido!")});
     EXPECT_TRUE(cpf->isEnabled());

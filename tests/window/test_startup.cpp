@@ -222,10 +222,12 @@ protected:
             PersonKey(inPage, Qt::Key_PageUp, Qt::ControlModifier);
             break;
         case Way::WheelDown: {
-            const QPoint at = bar->tabRect(0).center();
-            QWheelEvent wheel(at, bar->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+            // To the window, which hands it to the widget under the pointer as it does
+            // with the platform's wheel events.
+            const QPoint at = bar->mapTo(form.get(), bar->tabRect(0).center());
+            QWheelEvent wheel(at, form->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
                               Qt::NoScrollPhase, false);
-            QApplication::sendEvent(bar, &wheel);
+            QApplication::sendEvent(form->windowHandle(), &wheel);
             break;
         }
         }
@@ -248,7 +250,9 @@ TEST_P(ConsentWayTest, WithConsentTheTabOpensAsByAClick) {
     Settle();
     EXPECT_EQ(form->TabControl1->currentIndex(), GetParam().reached);
     EXPECT_TRUE(modals.seen().isEmpty());
-    if (GetParam().reached == 1) EXPECT_TRUE(WaitFor([&] { return Focused() == w<QLineEdit>("crm"); }));
+    if (GetParam().reached == 1) {
+        EXPECT_TRUE(WaitFor([&] { return Focused() == w<QLineEdit>("crm"); }));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Window, ConsentWayTest,

@@ -181,39 +181,55 @@ INSTANTIATE_TEST_SUITE_P(Tabs, AsymptomaticLoad,
                                            AsymptomaticLoadCase{"AlreadyTicked", true, true, "Cladribina"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(TabsTest, RecordSentAsAsymptomaticLoadsBackUnchanged) {
-    box("Est_grip_febre")->setChecked(true);
-    w<QLineEdit>("usava_dmd_outros_desc")->setText("x");
-    box("est_grip_assintomatico")->setChecked(true);
+TEST_F(TabsByHand, RecordSentAsAsymptomaticLoadsBackUnchanged) {
+    Open(5);
+    PersonClick(box("Est_grip_febre"));
+    ASSERT_TRUE(box("Est_grip_febre")->isChecked());
+    Open(4);
+    PersonClick(box("usava_dmd_outros"));
+    PersonType(c<QLineEdit>("usava_dmd_outros_desc"), "x");
+    ASSERT_EQ(c<QLineEdit>("usava_dmd_outros_desc")->text(), "x");
+    Open(5);
+    PersonClick(box("est_grip_assintomatico"));
+    ASSERT_TRUE(box("est_grip_assintomatico")->isChecked());
     TCovid19 r = Send();
     r.SetId(17);
-    form.LimpaTela();
-    Load(r);
+    form->LimpaTela();
+    form->CarregaFormulario(&r);
     TCovid19 again = Send();
     again.SetId(17);
     EXPECT_EQ(again, r);
 }
 
-TEST_F(TabsTest, ClearWhileAsymptomaticLeavesTheGroupEnabledAndEmpty) {
-    box("Est_grip_febre")->setChecked(true);
-    box("est_grip_assintomatico")->setChecked(true);
+TEST_F(TabsByHand, ClearWhileAsymptomaticLeavesTheGroupEnabledAndEmpty) {
+    Open(5);
+    PersonClick(box("Est_grip_febre"));
+    ASSERT_TRUE(box("Est_grip_febre")->isChecked());
+    PersonClick(box("est_grip_assintomatico"));
+    ASSERT_TRUE(box("est_grip_assintomatico")->isChecked());
+    ASSERT_FALSE(box("est_grip_coriza")->isEnabled());
     box("est_grip_coriza")->setChecked(true);  // disabled, but ticked by program
-    w<QRadioButton>("Sint_novos_nao_tip_doenca_base_sim")->setChecked(true);
-    w<QLineEdit>("Sint_novos_nao_tip_doenca_base_qual")->setText("parestesia");
+    PersonClick(c<QRadioButton>("Sint_novos_nao_tip_doenca_base_sim"));
+    ASSERT_TRUE(c<QRadioButton>("Sint_novos_nao_tip_doenca_base_sim")->isChecked());
+    PersonType(c<QLineEdit>("Sint_novos_nao_tip_doenca_base_qual"), "parestesia");
+    ASSERT_EQ(c<QLineEdit>("Sint_novos_nao_tip_doenca_base_qual")->text(), "parestesia");
+    PersonType(c<TDateEdit>("data_ini_sint_grip"), "02042020");
+    ASSERT_FALSE(c<TDateEdit>("data_ini_sint_grip")->text().isEmpty());
+    PersonClick(c<QLineEdit>("Tempo_duracao_covid19"));  // leaves the date settled
 
     for (int round = 0; round < 2; ++round) {  // clearing twice is clearing once
-        form.LimpaTela();
+        form->LimpaTela();
         EXPECT_FALSE(box("est_grip_assintomatico")->isChecked());
         for (const QString& n : kSymptomGroup) {
-            QWidget* m = w(n);
+            QWidget* m = c(n);
             EXPECT_TRUE(m->isEnabled()) << n.toStdString();
             if (auto* b = qobject_cast<QCheckBox*>(m)) {
                 EXPECT_FALSE(b->isChecked()) << n.toStdString();
             }
         }
-        EXPECT_FALSE(w("Sint_novos_nao_tip_doenca_base_qual")->isEnabled());
-        EXPECT_TRUE(w<QLineEdit>("Sint_novos_nao_tip_doenca_base_qual")->text().isEmpty());
-        EXPECT_TRUE(w<TDateEdit>("data_ini_sint_grip")->text().isEmpty());
+        EXPECT_FALSE(c("Sint_novos_nao_tip_doenca_base_qual")->isEnabled());
+        EXPECT_TRUE(c<QLineEdit>("Sint_novos_nao_tip_doenca_base_qual")->text().isEmpty());
+        EXPECT_TRUE(c<TDateEdit>("data_ini_sint_grip")->text().isEmpty());
     }
 }
 
