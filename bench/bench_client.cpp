@@ -8,48 +8,14 @@
 
 #include <thread>
 
+#include "bench/registry_stub.h"
 #include "records/json.h"
 #include "server/exchange.h"
 
 namespace {
 
-const std::string kPrefix = "/datasnap/rest/TwsdmCadastro";
-
-std::string wrap(const QString& json) { return "{\"result\":[[" + json.toStdString() + "]]}"; }
-
-class LocalServer {
-public:
-    LocalServer() {
-        const std::string sistemaReply = wrap(QStringLiteral(R"({"id":1,"config":"","valor":"1.1.0","bloqueia_versao_anterior":false})"));
-        TCovid19 medico;
-        medico.SetId(12);
-        medico.SetCRM(QStringLiteral("123456SP"));
-        medico.SetMedico(QStringLiteral("Dra. Conceição Araújo"));
-        const std::string medicoReply = wrap(ObjectToJsonString(medico));
-        m_server.Get(kPrefix + "/Sistema/1", [sistemaReply](const httplib::Request&, httplib::Response& res) {
-            res.set_content(sistemaReply, "application/json");
-        });
-        m_server.Get(kPrefix + "/Medico/123456SP", [medicoReply](const httplib::Request&, httplib::Response& res) {
-            res.set_content(medicoReply, "application/json");
-        });
-        m_port = m_server.bind_to_any_port("127.0.0.1");
-        m_thread = std::thread([this] { m_server.listen_after_bind(); });
-        while (!m_server.is_running()) std::this_thread::yield();
-    }
-    ~LocalServer() {
-        m_server.stop();
-        m_thread.join();
-    }
-    std::string base() const { return "http://127.0.0.1:" + std::to_string(m_port); }
-
-private:
-    httplib::Server m_server;
-    std::thread m_thread;
-    int m_port = 0;
-};
-
-LocalServer& server() {
-    static LocalServer s;
+RegistryStub& server() {
+    static RegistryStub s;
     return s;
 }
 
@@ -59,7 +25,7 @@ size_t collect(char* data, size_t size, size_t n, void* out) {
 }
 
 void bareGet(benchmark::State& state, const std::string& resource) {
-    const std::string url = server().base() + kPrefix + resource;
+    const std::string url = server().base() + kResourcePrefix + resource;
     for (auto _ : state) {
         std::string body;
         CURL* h = curl_easy_init();

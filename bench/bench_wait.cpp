@@ -8,51 +8,22 @@
 #include <QWidget>
 #include <thread>
 
-#include "records/json.h"
+#include "bench/registry_stub.h"
 #include "server/exchange.h"
 #include "wait/wait.h"
 
 namespace {
 
-const std::string kPrefix = "/datasnap/rest/TwsdmCadastro";
-
-class LocalServer {
-public:
-    LocalServer() {
-        TCovid19 medico;
-        medico.SetId(12);
-        medico.SetCRM(QStringLiteral("123456SP"));
-        medico.SetMedico(QStringLiteral("Dra. Conceição Araújo"));
-        const std::string reply = "{\"result\":[[" + ObjectToJsonString(medico).toStdString() + "]]}";
-        m_server.Get(kPrefix + "/Medico/123456SP", [reply](const httplib::Request&, httplib::Response& res) {
-            res.set_content(reply, "application/json");
-        });
-        m_port = m_server.bind_to_any_port("127.0.0.1");
-        m_thread = std::thread([this] { m_server.listen_after_bind(); });
-        while (!m_server.is_running()) std::this_thread::yield();
-    }
-    ~LocalServer() {
-        m_server.stop();
-        m_thread.join();
-    }
-    QString base() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_port); }
-
-private:
-    httplib::Server m_server;
-    std::thread m_thread;
-    int m_port = 0;
-};
-
-ServerSettings settingsFor(const LocalServer& server) {
+ServerSettings settingsFor(const RegistryStub& server) {
     ServerSettings s;
-    s.ServerBaseURL = server.base();
+    s.ServerBaseURL = QString::fromStdString(server.base());
     s.ServerUserName = QStringLiteral("crm");
     s.ServerPassword = QStringLiteral("segredo");
     return s;
 }
 
 void lookup(benchmark::State& state, bool throughWaiter) {
-    static LocalServer server;
+    static RegistryStub server;
     QWidget window;
     window.show();
     TRequestWaiter waiter(&window);

@@ -1,65 +1,19 @@
 // Loading a fully answered record into the real window, and clearing it again.
 #include <benchmark/benchmark.h>
 
-#include <QAbstractButton>
 #include <QApplication>
-#include <QComboBox>
-#include <QDate>
 #include <QElapsedTimer>
-#include <QLineEdit>
-#include <QPlainTextEdit>
-#include <QRadioButton>
 #include <QTabWidget>
 #include <memory>
 
+#include "tests/support/questionnaire.h"
 #include "window/binding.h"
 #include "window/form.h"
-#include "window/widgets.h"
 
 namespace {
 
 std::unique_ptr<TForm_KLV_Covid19> g_form;
 TCovid19 g_record;
-
-// Every question of tabs 2 to 7 answered as a physician could: every box ticked
-// but "Assintomático", the last button of each group, an item of each list, texts.
-void AnswerEverything(TForm_KLV_Covid19& form) {
-    int n = 0;
-    for (int tab = 2; tab <= 7; ++tab) {
-        for (const Binding& b : form.Binding(tab).send) {
-            const QString& name = b.controls.first();
-            ++n;
-            switch (b.kind) {
-            case BindKind::Check:
-                if (name != QLatin1String("est_grip_assintomatico"))
-                    form.findChild<QAbstractButton*>(name)->setChecked(true);
-                break;
-            case BindKind::Radio:
-                form.findChild<QRadioButton*>(b.controls.last())->setChecked(true);
-                break;
-            case BindKind::Combo: {
-                auto* combo = form.findChild<QComboBox*>(name);
-                combo->setCurrentIndex(n % combo->count());
-                break;
-            }
-            case BindKind::Memo:
-                form.findChild<QPlainTextEdit*>(name)->setPlainText(QStringLiteral("linha %1\nsegunda linha").arg(n));
-                break;
-            case BindKind::DateEdit:
-                form.findChild<TDateEdit*>(name)->setDate(QDate(2020, 4, n % 28 + 1));
-                break;
-            case BindKind::Edit: {
-                QString text = QStringLiteral("resposta %1 ção").arg(n);
-                if (name == QLatin1String("datanascimento")) text = QStringLiteral("07/02/1990");
-                if (name == QLatin1String("data_inicio_doenca_neuro")) text = QStringLiteral("03/2019");
-                if (name == QLatin1String("crm")) text = QStringLiteral("SP123");
-                form.findChild<QLineEdit*>(name)->setText(text);
-                break;
-            }
-            }
-        }
-    }
-}
 
 // The window shown offscreen, past its start-up (no server listens: the version
 // check lets it start), and the record a fully answered window sends.
@@ -75,7 +29,8 @@ bool SetUpWindow() {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     if (g_form->TabControl1->currentIndex() != 0) return false;
 
-    AnswerEverything(*g_form);
+    // Every question, the physician's fields and the patient's key too.
+    AnswerTheQuestionnaire(*g_form, {.identity = true});
     for (int tab = 2; tab <= 7; ++tab)
         for (const Binding& b : g_form->Binding(tab).send) SendBinding(g_form.get(), b, g_record);
     g_record.SetId(57);  // a stored record of this physician: the whole window is loaded

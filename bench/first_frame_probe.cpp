@@ -2,22 +2,15 @@
 // painted and flushed, prints "<CLOCK_MONOTONIC ns> <VmRSS kB>" and ends the process.
 #include <QCoreApplication>
 #include <QEvent>
-#include <QFile>
 #include <QWidget>
 
 #include <chrono>
 #include <cstdio>
 #include <unistd.h>
 
-namespace {
+#include "tests/support/resident_memory.h"
 
-long residentKb() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').first().toLong();
-    return -1;
-}
+namespace {
 
 class FirstFrame : public QObject {
 public:
@@ -32,7 +25,7 @@ public:
                     const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
                                         std::chrono::steady_clock::now().time_since_epoch())
                                         .count();
-                    std::printf("%lld %ld\n", static_cast<long long>(ns), residentKb());
+                    std::printf("%lld %ld\n", static_cast<long long>(ns), ResidentKb());
                     std::fflush(stdout);
                     _exit(0);
                 },

@@ -16,6 +16,21 @@
 #include "server/settings.h"
 #include "settings_writer.h"
 
+namespace {
+
+// A warning that asks before saving; "Não salvar" is the default and what Escape gives.
+bool AskToSaveAnyway(QWidget* parent, const QString& text, const QString& saveCaption) {
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Configurar servidor"), text, QMessageBox::NoButton, parent);
+    QPushButton* yes = box.addButton(saveCaption, QMessageBox::AcceptRole);
+    QPushButton* no = box.addButton(QStringLiteral("Não salvar"), QMessageBox::RejectRole);
+    box.setDefaultButton(no);
+    box.setEscapeButton(no);
+    box.exec();
+    return box.clickedButton() == yes;
+}
+
+}  // namespace
+
 ServerConfigWindow::ServerConfigWindow(const QString& settingsPath, QWidget* parent)
     : QDialog(parent), m_settingsPath(settingsPath) {
     setWindowTitle(QStringLiteral("Configurar servidor"));
@@ -114,14 +129,8 @@ TrialResult ServerConfigWindow::Testar() {
 }
 
 bool ServerConfigWindow::ConfirmSaveUnconfirmed(const TrialResult& r) {
-    QMessageBox box(QMessageBox::Warning, QStringLiteral("Configurar servidor"),
-                    r.message + QStringLiteral("\n\nSalvar estes dados mesmo assim?"), QMessageBox::NoButton, this);
-    QPushButton* yes = box.addButton(QStringLiteral("Salvar mesmo assim"), QMessageBox::AcceptRole);
-    QPushButton* no = box.addButton(QStringLiteral("Não salvar"), QMessageBox::RejectRole);
-    box.setDefaultButton(no);
-    box.setEscapeButton(no);
-    box.exec();
-    return box.clickedButton() == yes;
+    return AskToSaveAnyway(this, r.message + QStringLiteral("\n\nSalvar estes dados mesmo assim?"),
+                           QStringLiteral("Salvar mesmo assim"));
 }
 
 void ServerConfigWindow::ChooseCAFile() {
@@ -134,18 +143,11 @@ void ServerConfigWindow::ChooseCAFile() {
 
 // Asked before anything is sent: the trial itself would carry the password in clear.
 bool ServerConfigWindow::ConfirmPlainHttp(const QString& address) {
-    QMessageBox box(QMessageBox::Warning, QStringLiteral("Configurar servidor"),
-                    QStringLiteral("O endereço %1 usa http://, sem criptografia: a sua senha e os dados dos "
-                                   "pacientes passariam pela rede de forma legível. Use https:// sempre que o "
-                                   "servidor oferecer.\n\nSalvar este endereço sem proteção mesmo assim?")
-                        .arg(address),
-                    QMessageBox::NoButton, this);
-    QPushButton* yes = box.addButton(QStringLiteral("Salvar sem proteção"), QMessageBox::AcceptRole);
-    QPushButton* no = box.addButton(QStringLiteral("Não salvar"), QMessageBox::RejectRole);
-    box.setDefaultButton(no);
-    box.setEscapeButton(no);
-    box.exec();
-    return box.clickedButton() == yes;
+    const QString text = QStringLiteral("O endereço %1 usa http://, sem criptografia: a sua senha e os dados dos "
+                                        "pacientes passariam pela rede de forma legível. Use https:// sempre que o "
+                                        "servidor oferecer.\n\nSalvar este endereço sem proteção mesmo assim?")
+                             .arg(address);
+    return AskToSaveAnyway(this, text, QStringLiteral("Salvar sem proteção"));
 }
 
 bool ServerConfigWindow::Salvar() {

@@ -5,20 +5,11 @@
 #include <atomic>
 
 #include "curl_transfer.h"
+#include "records/text.h"
 
 #include <QFile>
 
 namespace {
-
-// Blanks in the sense of the trimming rules: every code up to and including 32.
-bool isBlank(QChar c) { return c.unicode() <= 32; }
-
-QString trimmedBlanks(const QString& s) {
-    qsizetype begin = 0, end = s.size();
-    while (begin < end && isBlank(s[begin])) ++begin;
-    while (end > begin && isBlank(s[end - 1])) --end;
-    return s.mid(begin, end - begin);
-}
 
 bool isUnreserved(unsigned char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
@@ -109,7 +100,7 @@ void TRESTRequest::AddBody(const QString& body, const QString& contentType) {
 }
 
 QString TRESTRequest::FullURL() const {
-    QString url = trimmedBlanks(Client ? Client->BaseURL : QString());
+    QString url = TrimBlanks(Client ? Client->BaseURL : QString());
     if (!Resource.isEmpty()) {
         qsizetype skip = 0;
         while (skip < Resource.size() && Resource[skip] == u'/') ++skip;
@@ -270,7 +261,7 @@ QString EncodePathSegment(const QString& value) {
 QString UnwrapResult(const QString& body) {
     static const QString prefix = QStringLiteral("{\"result\":[[");
     static const QString suffix = QStringLiteral("]]}");
-    QString text = trimmedBlanks(body);
+    QString text = TrimBlanks(body);
     if (text.startsWith(prefix, Qt::CaseInsensitive)) text.remove(0, prefix.size());
     if (text.endsWith(suffix)) text.chop(suffix.size());
     return text;

@@ -14,31 +14,10 @@
 #include <exception>
 #include <thread>
 
+#include "helpers/input.h"
 #include "helpers/libcovid19.h"
 
 namespace {
-
-bool isUserInput(QEvent::Type type) {
-    switch (type) {
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonRelease:
-    case QEvent::MouseButtonDblClick:
-    case QEvent::Wheel:
-    case QEvent::KeyPress:
-    case QEvent::KeyRelease:
-    case QEvent::ShortcutOverride:
-    case QEvent::Shortcut:
-    case QEvent::ContextMenu:
-    case QEvent::TouchBegin:
-    case QEvent::TouchUpdate:
-    case QEvent::TouchEnd:
-    case QEvent::TabletPress:
-    case QEvent::TabletRelease:
-        return true;
-    default:
-        return false;
-    }
-}
 
 // Drops what the person does to the window while a request is under way: a click
 // must not land on a field after the request, long after it was made. The wait
@@ -51,7 +30,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        const bool input = isUserInput(event->type());
+        const bool input = IsUserInput(event->type());
         const bool closing = event->type() == QEvent::Close && watched == m_window;
         if (!input && !closing) return false;
         if (insideDialog(watched)) return false;

@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "helpers/input.h"
 #include "helpers/libcovid19.h"
 #include "window/accessibility.h"
 #include "window/widgets.h"
@@ -50,25 +51,6 @@ constexpr TabButton kTabs[] = {
     {"TabItem5", "Sintomas", 78, 14},       {"TabItem6", "Exames", 67, 14},
     {"TabItem7", "Comorbidades", 112, 14},
 };
-
-// An input event being delivered: a page change made meanwhile is the user's.
-bool IsUserInput(QEvent::Type type) {
-    switch (type) {
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonRelease:
-    case QEvent::MouseButtonDblClick:
-    case QEvent::KeyPress:
-    case QEvent::KeyRelease:
-    case QEvent::Wheel:
-    case QEvent::Shortcut:
-    case QEvent::TouchBegin:
-    case QEvent::TouchUpdate:
-    case QEvent::TouchEnd:
-        return true;
-    default:
-        return false;
-    }
-}
 
 // Tab buttons of fixed widths and height, each caption in its own font size.
 class TTabBar : public QTabBar {

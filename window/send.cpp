@@ -5,18 +5,12 @@
 #include "helpers/libcovid19.h"
 #include "helpers/messagebox.h"
 #include "records/json.h"
+#include "records/text.h"
 #include "ui_consentimento.h"
 #include "ui_identificacao.h"
 #include "window/form.h"
 
 namespace {
-
-// Blank when nothing but characters of code 32 and below is left.
-bool IsBlank(const QString& s) {
-    for (const QChar c : s)
-        if (c.unicode() > 32) return false;
-    return true;
-}
 
 // The host identity must never stop a send: a failure leaves the member empty.
 template <class F>

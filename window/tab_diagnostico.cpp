@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 
 #include "helpers/libcovid19.h"
+#include "records/text.h"
 #include "ui_diagnostico.h"
 #include "window/form.h"
 #include "window/widgets.h"
@@ -32,13 +33,6 @@ void TestDetailRule(QWidget* window, int tag, bool ticked) {
         w->setEnabled(ticked);
         if (!ticked) Empty(w);
     }
-}
-
-QString TrimBlanks(const QString& s) {
-    int begin = 0, end = s.size();
-    while (begin < end && s.at(begin).unicode() <= 32) ++begin;
-    while (end > begin && s.at(end - 1).unicode() <= 32) --end;
-    return s.mid(begin, end - begin);
 }
 
 }  // namespace

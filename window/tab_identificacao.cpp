@@ -3,6 +3,7 @@
 #include <QValidator>
 
 #include "helpers/libcovid19.h"
+#include "records/text.h"
 #include "ui_identificacao.h"
 #include "window/form.h"
 #include "window/widgets.h"
@@ -29,14 +30,6 @@ void AppendAtLength(QLineEdit* edit, std::initializer_list<std::pair<int, QChar>
         edit->setCursorPosition(edit->text().size());
         return;
     }
-}
-
-// Trims the characters of code 32 and below.
-QString TrimControls(const QString& s) {
-    int begin = 0, end = s.size();
-    while (begin < end && s.at(begin).unicode() <= 32) ++begin;
-    while (end > begin && s.at(end - 1).unicode() <= 32) --end;
-    return s.mid(begin, end - begin);
 }
 
 }  // namespace
@@ -135,7 +128,7 @@ void TForm_KLV_Covid19::paciente_cpfExit() {
 void TForm_KLV_Covid19::datanascimentoExit() {
     QLineEdit* field = uiIdentificacao->datanascimento;
     const QString text = field->text();
-    if (TrimControls(text).isEmpty()) return;
+    if (IsBlank(text)) return;
     const QString title = QStringLiteral("Data de nascimento");
     QDateTime when;
     if (!Isdate(text)) {

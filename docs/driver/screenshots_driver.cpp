@@ -21,13 +21,10 @@
 #include <cstdio>
 #include <memory>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include "configure/config_window.h"
+#include "tests/support/closed_address.h"
 #include "tests/support/modal_answerer.h"
+#include "tests/support/questionnaire.h"
 #include "window/binding.h"
 #include "window/form.h"
 #include "window/widgets.h"
@@ -145,56 +142,17 @@ QString TextFor(const QString& name, int n) {
     return QStringLiteral("Descrição %1").arg(n);
 }
 
-// Answers tabs 3 to 7 and the patient's part of tab 2 through the controls.
-void AnswerTheQuestionnaire(TForm_KLV_Covid19& form) {
-    int n = 0;
-    for (int tab = 2; tab <= 7; ++tab) {
-        for (const Binding& b : form.Binding(tab).send) {
-            const QString& name = b.controls.first();
-            static const QStringList identity = {"ID", "crm", "medico", "medicoemail", "medicotelefone",
-                                                 "medicosus", "medicoconv", "medicopart", "qualinstituicao",
-                                                 "paciente_cpf"};
-            if (identity.contains(name)) continue;
-            ++n;
-            switch (b.kind) {
-            case BindKind::Check:
-                if (name != QLatin1String("est_grip_assintomatico") && n % 3 != 0)
-                    form.findChild<QAbstractButton*>(name)->setChecked(true);
-                break;
-            case BindKind::Radio:
-                form.findChild<QRadioButton*>(b.controls[n % b.controls.size()])->setChecked(true);
-                break;
-            case BindKind::Combo: {
-                auto* combo = form.findChild<QComboBox*>(name);
-                combo->setCurrentIndex(n % combo->count());
-                break;
-            }
-            case BindKind::Memo:
-                form.findChild<QPlainTextEdit*>(name)->setPlainText(QStringLiteral("Observação %1").arg(n));
-                break;
-            case BindKind::DateEdit:
-                form.findChild<TDateEdit*>(name)->setDate(QDate(2020, 5, n % 28 + 1));
-                break;
-            case BindKind::Edit: {
-                auto* edit = form.findChild<QLineEdit*>(name);
-                if (edit->isEnabled()) edit->setText(TextFor(name, n));
-                break;
-            }
-            }
-        }
-    }
-}
-
-QString ClosedAddress() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    ::close(fd);
-    return QStringLiteral("http://127.0.0.1:%1").arg(ntohs(a.sin_port));
+// Answers tabs 3 to 7 and the patient's part of tab 2 through the controls, as a
+// physician might: two boxes in three, the buttons of a group in turn.
+void AnswerAsAPhysician(TForm_KLV_Covid19& form) {
+    Answers answers;
+    answers.tick = [](int n) { return n % 3 != 0; };
+    answers.radio = [](int n, int buttons) { return n % buttons; };
+    answers.memo = [](int n) { return QStringLiteral("Observação %1").arg(n); };
+    answers.date = [](int n) { return QDate(2020, 5, n % 28 + 1); };
+    answers.text = TextFor;
+    answers.enabledOnly = true;
+    AnswerTheQuestionnaire(form, answers);
 }
 
 }  // namespace
@@ -287,7 +245,7 @@ int main(int argc, char** argv) {
     Settle();
     Type(cpf, QStringLiteral("52998224725"));
     Leave(f, cpf);
-    AnswerTheQuestionnaire(f);
+    AnswerAsAPhysician(f);
     Settle();
     PictureTabs(f, QStringLiteral("respondida"), 1);
     WithMessage(modals, QStringLiteral("mensagem-11-registro-incluido"), [&] { QTest::mouseClick(enviar, Qt::LeftButton); });

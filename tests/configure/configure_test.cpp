@@ -19,16 +19,12 @@
 #include <QTimer>
 #include <memory>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <sys/stat.h>
 
 #include "configure/config_window.h"
 #include "configure/settings_writer.h"
 #include "server/settings.h"
+#include "tests/support/closed_address.h"
 #include "tests/support/real_input.h"
 #include "tests/support/scripted_server.h"
 #include "tests/support/test_certificates.h"
@@ -73,19 +69,6 @@ public:
         if (!process.waitForFinished(10000)) process.kill();
     }
 };
-
-// An address where nothing listens: a port the system gave out and took back.
-QString ClosedAddress() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    ::close(fd);
-    return QStringLiteral("http://127.0.0.1:%1").arg(ntohs(a.sin_port));
-}
 
 mode_t ModeOf(const QString& path) {
     struct stat st {};

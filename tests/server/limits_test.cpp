@@ -2,22 +2,14 @@
 // standard proxy environment is honoured.
 #include <gtest/gtest.h>
 
-#include <QFile>
 #include <cstdlib>
 #include <functional>
 #include <optional>
 
 #include "exchange_fixture.h"
+#include "tests/support/resident_memory.h"
 
 namespace {
-
-long residentKb() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').first().toLong();
-    return -1;
-}
 
 // The raised error of one use; fails the test when none is raised.
 std::optional<ERESTError> failureOf(const std::function<void()>& use) {
@@ -89,9 +81,9 @@ TEST_F(ExchangeTest, AHugeReplyIsNotHeldInMemory) {
     server.onResource("GET", "Medico/1SP", filler(512LL << 20, false));
     server.onResource("GET", "Sistema/1", Reply(200, ScriptedServer::wrap("{}")));
     rest.GetSistema();  // any first request: the transport's own start-up memory is not the reply's
-    const long before = residentKb();
+    const long before = ResidentKb();
     EXPECT_TRUE(failureOf([&] { rest.GetMedico(QStringLiteral("1SP")); }));
-    const long grown = residentKb() - before;
+    const long grown = ResidentKb() - before;
     EXPECT_LT(grown, 64 * 1024) << "kB grown while refusing a 512 MiB reply";
 }
 

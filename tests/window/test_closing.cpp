@@ -104,7 +104,7 @@ protected:
             server.onResource("PUT", "Cadastro", Reply(201, "{}"));
             Identify("SP123", QString::fromLatin1(kCpf));
             w<QLineEdit>("medico")->setText(QStringLiteral("Dra. Ana"));
-            AnswerEverything(*form);
+            AnswerTheQuestionnaire(*form);
             PressSend();
             Settle();
             ASSERT_EQ(modals.messages(), QStringList{QStringLiteral("Registro incluído com sucesso!")});

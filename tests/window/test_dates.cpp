@@ -239,7 +239,7 @@ TEST_F(DatesOnAnyDesktop, TypedPickedAndMaskedDatesGoOutAsDayMonthYear) {
     server.onResource("PUT", "JsonString", Reply(201, "{}"));
     server.onResource("PUT", "Cadastro", Reply(201, "{}"));
     Identify("SP123", QString::fromLatin1(kCpf));
-    AnswerEverything(*form);
+    AnswerTheQuestionnaire(*form);
 
     // The birth date through its mask, left for the next field with a click: no message.
     // The tab opens on the CRM, whose exit looks the physician up.
@@ -409,7 +409,7 @@ TEST_F(WindowDateEdit, TheSendStopsAtATypedNonDate) {
     server.onResource("PUT", "JsonString", Reply(201, "{}"));
     server.onResource("PUT", "Cadastro", Reply(201, "{}"));
     Identify("SP123", QString::fromLatin1(kCpf));
-    AnswerEverything(*form);
+    AnswerTheQuestionnaire(*form);
     TDateEdit* date = ClickInto("data_coleta_covid19_sorologia");
     date->lineEdit()->selectAll();
     TypeThroughWindow("2011");

@@ -1,7 +1,7 @@
 #pragma once
 // Shared by the send, load and clear tests: a window fixture that presses
-// "Enviar dados", a picture of every answer and enabled state, and a filler
-// that answers every question of tabs 2 to 7.
+// "Enviar dados" and a picture of every answer and enabled state; the filler
+// that answers every question of tabs 2 to 7 comes with it.
 #include <QAbstractButton>
 #include <QDate>
 #include <QMap>
@@ -12,6 +12,7 @@
 
 #include "helpers/libcovid19.h"
 #include "helpers/messagebox.h"
+#include "tests/support/questionnaire.h"
 #include "tests/window/window_fixture.h"
 #include "window/binding.h"
 #include "window/widgets.h"
@@ -54,57 +55,6 @@ inline std::string Differences(const WindowPicture& a, const WindowPicture& b, c
             << "]\n";
     }
     return out.str();
-}
-
-// The physician's fields and the patient's key are the user's to type; the filler leaves them.
-inline const QSet<QString>& IdentityControls() {
-    static const QSet<QString> names = {"ID",          "crm",        "medico",     "medicoemail",     "medicotelefone",
-                                        "medicosus",   "medicoconv", "medicopart", "qualinstituicao", "paciente_cpf"};
-    return names;
-}
-
-// Answers every question of tabs 2 to 7 (in the send order, so that each rule
-// acts as it would for a user going down the page): every box ticked but
-// "Assintomático", the last button of each radio group, texts with characters
-// the JSON form must escape.
-inline void AnswerEverything(TForm_KLV_Covid19& form) {
-    int n = 0;
-    for (int tab = 2; tab <= 7; ++tab) {
-        for (const Binding& b : form.Binding(tab).send) {
-            const QString& name = b.controls.first();
-            if (IdentityControls().contains(name)) continue;
-            ++n;
-            switch (b.kind) {
-            case BindKind::Check:
-                if (name != QLatin1String("est_grip_assintomatico"))
-                    form.findChild<QAbstractButton*>(name)->setChecked(true);
-                break;
-            case BindKind::Radio:
-                form.findChild<QRadioButton*>(b.controls.last())->setChecked(true);
-                break;
-            case BindKind::Combo: {
-                auto* combo = form.findChild<QComboBox*>(name);
-                combo->setCurrentIndex(n % combo->count());
-                break;
-            }
-            case BindKind::Memo:
-                form.findChild<QPlainTextEdit*>(name)->setPlainText(
-                    QStringLiteral("linha %1 \"ação\"\nsegunda/linha \\ fim").arg(n));
-                break;
-            case BindKind::DateEdit:
-                form.findChild<TDateEdit*>(name)->setText(QDate(2020, 4, n % 28 + 1).toString(ShortDateFormat()));
-                break;
-            case BindKind::Edit: {
-                QString text = QStringLiteral("r%1 ç\"/\\").arg(n);
-                if (name == QLatin1String("datanascimento")) text = QStringLiteral("07/02/1990");
-                if (name == QLatin1String("data_inicio_doenca_neuro")) text = QStringLiteral("03/2019");
-                if (name == QLatin1String("Tempo_duracao_covid19")) text = QString::number(n);
-                form.findChild<QLineEdit*>(name)->setText(text);
-                break;
-            }
-            }
-        }
-    }
 }
 
 // A member-ordered reading of a JSON text (the order is part of the form).

@@ -1,40 +1,23 @@
 // The road of one report through the real window against the local registry
 // server: a new patient stored, loaded back, changed, and refused to another physician.
-#include <QTemporaryDir>
-
 #include "localserver/auth.h"
-#include "localserver/local_server.h"
 #include "localserver/registry.h"
-#include "tests/window/test_road.h"
+#include "tests/window/registry_road.h"
 
 namespace {
 
-class RoadEndToEnd : public RoadFixture {
+class RoadEndToEnd : public RegistryRoadFixture {
 protected:
-    QTemporaryDir dir;
-    std::unique_ptr<LocalServer> registry;
-
     void SetUp() override {
-        ASSERT_TRUE(dir.isValid());
-        LocalServerOptions options;
-        options.dbPath = dir.filePath(QStringLiteral("registry.sqlite")).toStdString();
-        options.user = "user";  // what the fixture's settings carry
-        options.password = "secret";
-        options.seedDemo = true;
-        Prepare(options);
+        StartAgainstRegistry([this](LocalServerOptions& options) {
+            options.seedDemo = true;
+            Prepare(options);
+        });
         if (HasFatalFailure()) return;
-        registry = std::make_unique<LocalServer>(options);
-        registry->start();
-        Start(registry->url());
-        ASSERT_FALSE(terminated);
         PersonClick(w<QCheckBox>("termo_aceite"));
         ASSERT_TRUE(w<QCheckBox>("termo_aceite")->isChecked());
         ClickTab(1);
         ASSERT_EQ(Focused(), w<QLineEdit>("crm"));
-    }
-    void TearDown() override {
-        form.reset();
-        if (registry) registry->stop();
     }
 
     // The database and options before the server starts.
@@ -61,6 +44,17 @@ protected:
         Settle();
     }
 
+    // The CPF of another physician's patient: he is told so, and nothing of it is shown.
+    void ChooseAnotherPhysiciansPatient() {
+        ChoosePatient();
+        ASSERT_TRUE(WaitFor([&] { return Focused() == edit("paciente_cpf"); }));
+        EXPECT_EQ(modals.messages(), QStringList{QStringLiteral("Esse paciente já foi cadastrado por outro médico.")});
+        EXPECT_TRUE(edit("paciente_cpf")->isEnabled());
+        EXPECT_FALSE(w<QPushButton>("btnCancelar")->isEnabled());
+        EXPECT_EQ(edit("ID")->text(), QString());
+        EXPECT_EQ(edit("nome_paciente")->text(), QString());
+    }
+
     // "Enviar dados"; returns the record text the send put in Memo1.
     QString Send(const QString& expectedMessage) {
         const qsizetype shown = modals.seen().size();
@@ -85,7 +79,7 @@ TEST_F(RoadEndToEnd, NewPatientStoredLoadedBackChangedAndRefusedToAnotherPhysici
     ChoosePatient();
     EXPECT_EQ(edit("ID")->text(), QString());
     EXPECT_TRUE(modals.seen().isEmpty());
-    AnswerEverything(*form);
+    AnswerTheQuestionnaire(*form);
     const WindowPicture answered = Picture(form.get());
     const QString inserted = Send(QStringLiteral("Registro incluído com sucesso!"));
     // The physician's fields stay for the next patient.
@@ -136,13 +130,7 @@ TEST_F(RoadEndToEnd, NewPatientStoredLoadedBackChangedAndRefusedToAnotherPhysici
     TypeAndLeave("crm", QStringLiteral("99999-RJ"), "paciente_cpf");
     ASSERT_TRUE(WaitFor([&] { return edit("medico")->text().isEmpty(); }));
     modals.clear();
-    ChoosePatient();
-    ASSERT_TRUE(WaitFor([&] { return Focused() == edit("paciente_cpf"); }));
-    EXPECT_EQ(modals.messages(), QStringList{QStringLiteral("Esse paciente já foi cadastrado por outro médico.")});
-    EXPECT_TRUE(edit("paciente_cpf")->isEnabled());
-    EXPECT_FALSE(w<QPushButton>("btnCancelar")->isEnabled());
-    EXPECT_EQ(edit("ID")->text(), QString());
-    EXPECT_EQ(edit("nome_paciente")->text(), QString());
+    ASSERT_NO_FATAL_FAILURE(ChooseAnotherPhysiciansPatient());
 
     // Sent all the same as a new record, the server refuses it: the error is
     // reported and the answers stay.
@@ -185,11 +173,5 @@ TEST_F(RoadAsAnotherPhysician, IsToldThePatientBelongsToAnotherPhysicianAndSeesN
     TypeAndLeave("crm", QStringLiteral("99999-RJ"), "paciente_cpf");
     Settle();
     modals.clear();
-    ChoosePatient();
-    ASSERT_TRUE(WaitFor([&] { return Focused() == edit("paciente_cpf"); }));
-    EXPECT_EQ(modals.messages(), QStringList{QStringLiteral("Esse paciente já foi cadastrado por outro médico.")});
-    EXPECT_TRUE(edit("paciente_cpf")->isEnabled());
-    EXPECT_FALSE(w<QPushButton>("btnCancelar")->isEnabled());
-    EXPECT_EQ(edit("ID")->text(), QString());
-    EXPECT_EQ(edit("nome_paciente")->text(), QString());
+    ASSERT_NO_FATAL_FAILURE(ChooseAnotherPhysiciansPatient());
 }

@@ -36,7 +36,7 @@ TEST_F(RoadLoadTest, SentRecordLoadsBackTheSameWindowTwice) {
     server.onResource("GET", "Medico/SP123", Reply(200, ScriptedServer::wrap(R"({"id":7,"crmuf":"SP123"})")));
     form->TabControl1->setCurrentIndex(1);
     Identify("SP123", QString::fromLatin1(kCpf));
-    AnswerEverything(*form);
+    AnswerTheQuestionnaire(*form);
     const WindowPicture answered = Picture(form.get());
     PressSend();
     ASSERT_EQ(modals.messages(), QStringList{QStringLiteral("Registro incluído com sucesso!")});
@@ -150,7 +150,7 @@ TEST_F(RoadLoadTest, ClearingTwiceGivesTheFreshWindowBothTimes) {
     w<QLineEdit>("medico")->setText("Dra. Ana");
     w<QCheckBox>("medicosus")->setChecked(true);
     const WindowPicture fresh = Picture(form.get());
-    AnswerEverything(*form);
+    AnswerTheQuestionnaire(*form);
     w<QLineEdit>("paciente_cpf")->setText(QString::fromLatin1(kCpf));
     w<QLineEdit>("ID")->setText("41");
     // Set off the rules the clear must undo.

@@ -33,7 +33,7 @@ TEST_P(SendLogTest, EnvelopeThenRecordWithOneJsonText) {
     server.onResource("PUT", "JsonString", Reply(201, "{}"));
     server.onResource(method, resource, Reply(c.recordStatus, "{}"));
     Identify("SP123", QString::fromLatin1(kCpf), c.id);
-    AnswerEverything(*form);
+    AnswerTheQuestionnaire(*form);
     const QString nome = w<QLineEdit>("nome_paciente")->text();
 
     const double before = NowAsDateTime();
@@ -118,7 +118,7 @@ TEST_P(ValidaDadosTest, MessageIdentificationTabFocusAndNoRequest) {
     const RequiredCase& c = GetParam();
     StartReady();
     server.setDefault(Reply(201, "{}"));
-    AnswerEverything(*form);
+    AnswerTheQuestionnaire(*form);
     Identify(c.crm, c.cpf);
     w<QLineEdit>("paciente_cpf")->setEnabled(c.cpf.isEmpty());
     w<QPushButton>("btnCancelar")->setEnabled(!c.cpf.isEmpty());
@@ -193,7 +193,7 @@ TEST_P(SendOutcomeTest, ClearsOnlyWhenTheRecordWasTaken) {
         server.onResource("POST", "Cadastro/41", Reply(c.recordStatus, "{\"error\":\"x\"}"));
     }
     Identify("SP123", QString::fromLatin1(kCpf), "41");
-    AnswerEverything(*form);
+    AnswerTheQuestionnaire(*form);
     const WindowPicture before = Picture(form.get());
 
     const int presses = c.error.isEmpty() ? 1 : 2;
@@ -301,7 +301,7 @@ TEST_P(RedirectedWriteTest, ReportsTheStatusLineAndSendsNothingElse) {
     server.onResource(method, write, moved);
     server.onResource("GET", "Sistema/1", Reply(200, "{}"));
     Identify("SP123", QString::fromLatin1(kCpf), QString::fromLatin1(c.id));
-    AnswerEverything(*form);
+    AnswerTheQuestionnaire(*form);
     const WindowPicture before = Picture(form.get());
 
     PressSend();

@@ -1,13 +1,10 @@
 // A send whose answer never came, or a new case the registry says it already holds:
 // the window asks the registry what it now holds and says which is true, stored or
 // not, or that it cannot know; never a guess, and no answer lost.
-#include <QPointer>
-#include <QTemporaryDir>
-#include <QTimer>
 
-#include "localserver/local_server.h"
 #include "records/json.h"
-#include "tests/window/test_road.h"
+#include "tests/window/registry_road.h"
+#include "tests/window/wait_watcher.h"
 #include "wait/wait.h"
 
 namespace {
@@ -20,26 +17,6 @@ const QString kNotStored = QStringLiteral("O servidor não respondeu ao envio, e
                                           "que o registro não foi gravado.");
 const QString kUnknown = QStringLiteral("O servidor não respondeu ao envio, e a consulta para saber se o registro "
                                         "foi gravado também falhou: não se sabe se ele foi gravado.");
-
-// Records the text of every wait window that comes up.
-class WaitTexts : public QObject {
-public:
-    QStringList texts;
-    explicit WaitTexts(QWidget* window) : m_window(window) {
-        connect(&m_timer, &QTimer::timeout, this, [this] {
-            auto* dialog = m_window->findChild<TfrmAguarde*>();
-            if (!dialog || !dialog->isVisible() || dialog == m_last) return;
-            m_last = dialog;
-            texts << dialog->lblAguarde->text();
-        });
-        m_timer.start(10);
-    }
-
-private:
-    QWidget* m_window;
-    QTimer m_timer;
-    QPointer<TfrmAguarde> m_last;
-};
 
 ScriptedReply NeverAnswers() {
     ScriptedReply r = Reply(201, "{}");
@@ -117,9 +94,9 @@ TEST_P(UnansweredSendTest, TheRegistrySaysWhetherTheCaseWasStored) {
     server.onResource(method, write, c.writeStatus ? Reply(c.writeStatus, "{}") : NeverAnswers());
     server.onResource("GET", check, CheckReply(c.holds, c.storedAs));
     Identify("SP123", QString::fromLatin1(kCpf), QString::fromLatin1(c.id));
-    AnswerEverything(*form);
+    AnswerTheQuestionnaire(*form);
     const WindowPicture before = Picture(form.get());
-    WaitTexts waits(form.get());
+    WaitWatcher waits(form.get());
 
     PressSend();
     Settle();
@@ -161,34 +138,20 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- a new case the registry already holds, against the real registry server ----
 
-class AlreadyStoredTest : public RoadFixture {
+class AlreadyStoredTest : public RegistryRoadFixture {
 protected:
-    QTemporaryDir dir;
-    std::unique_ptr<LocalServer> registry;
-
     void SetUp() override {
-        ASSERT_TRUE(dir.isValid());
-        LocalServerOptions options;
-        options.dbPath = dir.filePath(QStringLiteral("registry.sqlite")).toStdString();
-        options.user = "user";  // what the fixture's settings carry
-        options.password = "secret";
-        registry = std::make_unique<LocalServer>(options);
-        registry->start();
-        Start(registry->url());
-        ASSERT_FALSE(terminated);
+        StartAgainstRegistry();
+        if (HasFatalFailure()) return;
         w<QCheckBox>("termo_aceite")->setChecked(true);
         modals.clear();
-    }
-    void TearDown() override {
-        form.reset();
-        registry->stop();
     }
 
     // The same answers every time, as a physician fills the form again for a send that
     // seemed to have failed.
     void FillCase(const QString& crm) {
         Identify(crm, QString::fromLatin1(kCpf));
-        AnswerEverything(*form);
+        AnswerTheQuestionnaire(*form);
     }
 };
 

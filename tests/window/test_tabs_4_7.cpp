@@ -12,6 +12,7 @@
 #include <ostream>
 
 #include "tests/support/modal_answerer.h"
+#include "tests/window/page_orders.h"
 #include "tests/window/window_fixture.h"
 #include "window/binding.h"
 #include "window/form.h"
@@ -470,34 +471,12 @@ struct TabOrderCase {
 };
 
 TEST_F(TabsTest, TabKeyFollowsEachPagesOrder) {
-    const QStringList grid = {
-        "est_grip_assintomatico", "Est_grip_febre", "Est_grip_calafrio", "est_grip_coriza", "Est_grip_cefaleia",
-        "est_grip_diarreia", "est_grip_dispneia", "est_grip_fadiga", "Est_grip_mialgia", "Est_grip_artralgia",
-        "Est_grip_pneumo_s_complic", "Est_grip_pneumo_grave", "Est_grip_sara", "Est_grip_sepse",
-        "Est_grip_choq_sept", "Est_grip_disfuncao", "est_grip_saturacao", "est_grip_dor_garganta",
-        "est_grip_dor_abdominal", "Est_grip_tosse_seca", "Est_grip_linfop", "Est_grip_infart_gang",
-        "Est_grip_trat_domic", "Est_grip_trat_hosp", "Est_grip_trat_hosp_uti", "Est_grip_trat_metilp",
-        "Est_grip_agrav_doenca", "Est_grip_doenca_base", "Est_grip_obito", "Est_grip_outros"};
     const TabOrderCase cases[] = {
-        {"TabItem5",
-         grid + QStringList{"Est_grip_outros_desc", "data_ini_sint_grip", "Tempo_duracao_covid19",
-                            "Quad_clin_doenca_neuro_inalt_sim", "Quad_clin_doenca_neuro_inalt_nao",
-                            "Agrav_sint_previos_ou_novos_tip_doenca_base_sim",
-                            "Agrav_sint_previos_ou_novos_tip_doenca_base_nao", "Sint_novos_nao_tip_doenca_base_sim",
-                            "Sint_novos_nao_tip_doenca_base_nao", "Sint_novos_nao_tip_doenca_base_qual"}},
-        {"TabItem6",
-         {"Padrao_img_tip_doenca_base_desc", "res_per_infec_hemog_lt", "res_per_infec_hemog_m",
-          "res_per_infec_hemog_Plaq", "res_per_infec_imunof_ltcd4", "res_per_infec_imunof_ltcd8",
-          "res_per_infec_imunof_ltcd19", "res_per_infec_imunog_lgg", "res_per_infec_imunog_lga",
-          "res_per_infec_imunog_lgm", "tomo_alt_desc_padrao", "Padrao_img_tip_doenca_base_sim",
-          "Padrao_img_tip_doenca_base_nao"}},
-        {"TabItem7",
-         {"morb_outras_qual", "medic_conc_anti_hip_qual", "medic_conc_anti_infl_qual", "medic_conc_coment", "Button1",
-          "medic_conc_anti_hip", "medic_conc_anti_infl", "morb_has", "morb_dm", "morb_dislipdemia",
-          "morb_doenca_cardio", "morb_doenca_cereb", "morb_doenca_pulmonar", "morb_doenca_renal",
-          "morb_doenca_hepatica", "morb_imuno", "morb_infeccao", "morb_neoplasia", "morb_outras", "hab_tabagista",
-          "hab_ex_tabagista", "hab_exercicio_fisico", "hab_sedentario"}},
+        {"TabItem5", PageTabOrder(5)},
+        {"TabItem6", PageTabOrder(6)},
+        {"TabItem7", PageTabOrder(7)},
     };
+
     for (const TabOrderCase& c : cases) {
         SCOPED_TRACE(c.page);
         QWidget* page = w(c.page);

@@ -1,0 +1,13 @@
+#pragma once
+// Header only: the start-up probe links nothing beyond the program it measures.
+#include <QByteArray>
+#include <QFile>
+
+// This process's resident memory in kB (VmRSS); -1 when it cannot be read.
+inline long ResidentKb() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').first().toLong();
+    return -1;
+}
