@@ -26,8 +26,8 @@ TCovid19 g_record;
 void AnswerEverything(TForm_KLV_Covid19& form) {
     int n = 0;
     for (int tab = 2; tab <= 7; ++tab) {
-        for (const Binding& b : form.Binding(tab).send) {
-            const QString& name = b.controls.first();
+        for (const FieldBinding& b : form.Binding(tab).send) {
+            const QString name = b.controls.first()->objectName();
             ++n;
             switch (b.kind) {
             case BindKind::Check:
@@ -35,7 +35,7 @@ void AnswerEverything(TForm_KLV_Covid19& form) {
                     form.findChild<QAbstractButton*>(name)->setChecked(true);
                 break;
             case BindKind::Radio:
-                form.findChild<QRadioButton*>(b.controls.last())->setChecked(true);
+                qobject_cast<QRadioButton*>(b.controls.last())->setChecked(true);
                 break;
             case BindKind::Combo: {
                 auto* combo = form.findChild<QComboBox*>(name);
@@ -77,7 +77,7 @@ bool SetUpWindow() {
 
     AnswerEverything(*g_form);
     for (int tab = 2; tab <= 7; ++tab)
-        for (const Binding& b : g_form->Binding(tab).send) SendBinding(g_form.get(), b, g_record);
+        for (const FieldBinding& b : g_form->Binding(tab).send) SendBinding(b, g_record);
     g_record.SetId(57);  // a stored record of this physician: the whole window is loaded
     return true;
 }

@@ -149,8 +149,8 @@ QString TextFor(const QString& name, int n) {
 void AnswerTheQuestionnaire(TForm_KLV_Covid19& form) {
     int n = 0;
     for (int tab = 2; tab <= 7; ++tab) {
-        for (const Binding& b : form.Binding(tab).send) {
-            const QString& name = b.controls.first();
+        for (const FieldBinding& b : form.Binding(tab).send) {
+            const QString name = b.controls.first()->objectName();
             static const QStringList identity = {"ID", "crm", "medico", "medicoemail", "medicotelefone",
                                                  "medicosus", "medicoconv", "medicopart", "qualinstituicao",
                                                  "paciente_cpf"};
@@ -162,7 +162,7 @@ void AnswerTheQuestionnaire(TForm_KLV_Covid19& form) {
                     form.findChild<QAbstractButton*>(name)->setChecked(true);
                 break;
             case BindKind::Radio:
-                form.findChild<QRadioButton*>(b.controls[n % b.controls.size()])->setChecked(true);
+                qobject_cast<QRadioButton*>(b.controls[n % b.controls.size()])->setChecked(true);
                 break;
             case BindKind::Combo: {
                 auto* combo = form.findChild<QComboBox*>(name);

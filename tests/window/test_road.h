@@ -70,8 +70,8 @@ inline const QSet<QString>& IdentityControls() {
 inline void AnswerEverything(TForm_KLV_Covid19& form) {
     int n = 0;
     for (int tab = 2; tab <= 7; ++tab) {
-        for (const Binding& b : form.Binding(tab).send) {
-            const QString& name = b.controls.first();
+        for (const FieldBinding& b : form.Binding(tab).send) {
+            const QString name = b.controls.first()->objectName();
             if (IdentityControls().contains(name)) continue;
             ++n;
             switch (b.kind) {
@@ -80,7 +80,7 @@ inline void AnswerEverything(TForm_KLV_Covid19& form) {
                     form.findChild<QAbstractButton*>(name)->setChecked(true);
                 break;
             case BindKind::Radio:
-                form.findChild<QRadioButton*>(b.controls.last())->setChecked(true);
+                qobject_cast<QRadioButton*>(b.controls.last())->setChecked(true);
                 break;
             case BindKind::Combo: {
                 auto* combo = form.findChild<QComboBox*>(name);
