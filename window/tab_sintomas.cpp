@@ -102,6 +102,7 @@ TabBinding TForm_KLV_Covid19::setupSintomas(QWidget* page) {
     };
     NameControls(table);
     TabBinding tab = InTableOrder(table);
+    // The clear goes its own way down the page; what it leaves does not depend on the order.
     tab.clear = {ui.Est_grip_febre, ui.Est_grip_calafrio, ui.Est_grip_artralgia, ui.Est_grip_mialgia,
                  ui.Est_grip_tosse_seca, ui.Est_grip_cefaleia, ui.Est_grip_obito, ui.Est_grip_pneumo_s_complic,
                  ui.Est_grip_pneumo_grave, ui.Est_grip_sara, ui.Est_grip_sepse, ui.Est_grip_choq_sept,

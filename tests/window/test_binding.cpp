@@ -1,10 +1,12 @@
-// The binding conventions, once per kind of control, on a small form of their own.
+// The binding conventions, once per kind of control, on a small form of their own;
+// then the window's tables together.
 #include <gtest/gtest.h>
 
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMap>
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QSet>
