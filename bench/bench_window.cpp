@@ -32,7 +32,7 @@ bool SetUpWindow() {
     // Every question, the physician's fields and the patient's key too.
     AnswerTheQuestionnaire(*g_form, {.identity = true});
     for (int tab = 2; tab <= 7; ++tab)
-        for (const Binding& b : g_form->Binding(tab).send) SendBinding(g_form.get(), b, g_record);
+        for (const FieldBinding& b : g_form->Binding(tab).send) SendBinding(b, g_record);
     g_record.SetId(57);  // a stored record of this physician: the whole window is loaded
     return true;
 }

@@ -12,11 +12,15 @@
 
 namespace {
 
+// The controls as their kind says they are; the constructors took nothing else.
 template <class W>
-W* Find(QWidget* root, const QString& name) {
-    W* w = qobject_cast<W*>(FindControl(root, name));
-    if (!w) throw std::logic_error("binding names a control the window lacks: " + name.toStdString());
-    return w;
+W* Control(const FieldBinding& b, qsizetype i = 0) {
+    return static_cast<W*>(b.controls.at(i));
+}
+
+QWidget* Checked(QWidget* control) {
+    if (!control) throw std::logic_error("binding of a control the window lacks");
+    return control;
 }
 
 bool IsInteger(Covid19Field f) { return TCovid19::Info(f).type == FieldType::Integer; }
@@ -46,24 +50,50 @@ QString UpperAsciiLetters(const QString& text) {
     return r;
 }
 
-void SendBinding(QWidget* root, const Binding& b, TCovid19& record) {
+FieldBinding::FieldBinding(Covid19Field f, QLineEdit* edit, Spoken s, OnLoad onLoad)
+    : kind(BindKind::Edit), field(f), controls{Checked(edit)}, spoken(std::move(s)),
+      loadOnlyWhenNotEmpty(onLoad == OnLoad::OnlyWhenNotEmpty) {}
+
+FieldBinding::FieldBinding(Covid19Field f, QPlainTextEdit* memo, Spoken s, OnLoad onLoad)
+    : kind(BindKind::Memo), field(f), controls{Checked(memo)}, spoken(std::move(s)),
+      loadOnlyWhenNotEmpty(onLoad == OnLoad::OnlyWhenNotEmpty) {}
+
+FieldBinding::FieldBinding(Covid19Field f, QCheckBox* box, Spoken s)
+    : kind(BindKind::Check), field(f), controls{Checked(box)}, spoken(std::move(s)) {}
+
+FieldBinding::FieldBinding(Covid19Field f, std::initializer_list<QRadioButton*> group, Spoken s)
+    : kind(BindKind::Radio), field(f), spoken(std::move(s)) {
+    for (QRadioButton* button : group) controls.append(Checked(button));
+    if (controls.isEmpty()) throw std::logic_error("radio group without buttons");
+    if (spoken.yesNo && controls.size() != 2) throw std::logic_error("a yes/no question has two buttons");
+}
+
+FieldBinding::FieldBinding(Covid19Field f, QComboBox* combo, Spoken s, OnLoad onLoad)
+    : kind(BindKind::Combo), field(f), controls{Checked(combo)}, spoken(std::move(s)),
+      loadOnlyWhenNotEmpty(onLoad == OnLoad::OnlyWhenNotEmpty) {}
+
+FieldBinding::FieldBinding(Covid19Field f, TDateEdit* date, Spoken s, OnLoad onLoad)
+    : kind(BindKind::DateEdit), field(f), controls{Checked(date)}, spoken(std::move(s)),
+      loadOnlyWhenNotEmpty(onLoad == OnLoad::OnlyWhenNotEmpty) {}
+
+void SendBinding(const FieldBinding& b, TCovid19& record) {
     switch (b.kind) {
     case BindKind::Edit:
-        StoreText(record, b.field, Find<QLineEdit>(root, b.controls.at(0))->text());
+        StoreText(record, b.field, Control<QLineEdit>(b)->text());
         break;
     case BindKind::Memo: {
         // Lines go out joined by CR LF.
-        QString text = Find<QPlainTextEdit>(root, b.controls.at(0))->toPlainText();
+        QString text = Control<QPlainTextEdit>(b)->toPlainText();
         text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
         record.setText(b.field, text);
         break;
     }
     case BindKind::Check:
-        record.setFlag(b.field, Find<QAbstractButton>(root, b.controls.at(0))->isChecked());
+        record.setFlag(b.field, Control<QCheckBox>(b)->isChecked());
         break;
     case BindKind::Radio:
-        for (const QString& name : b.controls) {
-            auto* button = Find<QRadioButton>(root, name);
+        for (QWidget* control : b.controls) {
+            auto* button = static_cast<QRadioButton*>(control);
             if (button->isChecked()) {
                 record.setText(b.field, button->text());
                 break;
@@ -71,19 +101,19 @@ void SendBinding(QWidget* root, const Binding& b, TCovid19& record) {
         }
         break;
     case BindKind::Combo: {
-        auto* combo = Find<QComboBox>(root, b.controls.at(0));
+        auto* combo = Control<QComboBox>(b);
         if (combo->currentIndex() >= 0) record.setText(b.field, combo->currentText());
         break;
     }
     case BindKind::DateEdit:
-        record.setText(b.field, Find<TDateEdit>(root, b.controls.at(0))->text());
+        record.setText(b.field, Control<TDateEdit>(b)->text());
         break;
     }
 }
 
-void LoadBinding(QWidget* root, const Binding& b, const TCovid19& record) {
+void LoadBinding(const FieldBinding& b, const TCovid19& record) {
     if (b.kind == BindKind::Check) {
-        Find<QAbstractButton>(root, b.controls.at(0))->setChecked(record.flag(b.field));
+        Control<QCheckBox>(b)->setChecked(record.flag(b.field));
         return;
     }
     const QString value = StoredText(record, b.field);
@@ -91,23 +121,23 @@ void LoadBinding(QWidget* root, const Binding& b, const TCovid19& record) {
     switch (b.kind) {
     case BindKind::Edit:
         // setText cuts to the edit's maximum length.
-        ShowText(Find<QLineEdit>(root, b.controls.at(0)), value);
+        ShowText(Control<QLineEdit>(b), value);
         break;
     case BindKind::Memo: {
         static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
         QString text = value;
         text.replace(lineBreak, QStringLiteral("\n"));
-        Find<QPlainTextEdit>(root, b.controls.at(0))->setPlainText(text);
+        Control<QPlainTextEdit>(b)->setPlainText(text);
         break;
     }
     case BindKind::Radio:
-        for (const QString& name : b.controls) {
-            auto* button = Find<QRadioButton>(root, name);
+        for (QWidget* control : b.controls) {
+            auto* button = static_cast<QRadioButton*>(control);
             SetRadioChecked(button, value == button->text());
         }
         break;
     case BindKind::Combo: {
-        auto* combo = Find<QComboBox>(root, b.controls.at(0));
+        auto* combo = Control<QComboBox>(b);
         const QString wanted = UpperAsciiLetters(value);
         int found = -1;
         for (int i = 0; i < combo->count() && found < 0; ++i)
@@ -117,15 +147,14 @@ void LoadBinding(QWidget* root, const Binding& b, const TCovid19& record) {
     }
     case BindKind::DateEdit:
         // A text that is not a date is shown as stored and leaves the date alone.
-        Find<TDateEdit>(root, b.controls.at(0))->setText(value);
+        Control<TDateEdit>(b)->setText(value);
         break;
     case BindKind::Check:
         break;
     }
 }
 
-void ClearControl(QWidget* root, const QString& controlName) {
-    QWidget* w = Find<QWidget>(root, controlName);
+void ClearControl(QWidget* w) {
     if (auto* radio = qobject_cast<QRadioButton*>(w)) {
         SetRadioChecked(radio, false);
     } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
@@ -139,14 +168,20 @@ void ClearControl(QWidget* root, const QString& controlName) {
     } else if (auto* memo = qobject_cast<QPlainTextEdit*>(w)) {
         memo->clear();
     } else {
-        throw std::logic_error("no empty state for control " + controlName.toStdString());
+        throw std::logic_error("no empty state for control " + w->objectName().toStdString());
     }
 }
 
-std::vector<Binding> Reordered(const std::vector<Binding>& table, const QStringList& order) {
-    std::vector<Binding> result;
-    for (const QString& name : order)
-        for (const Binding& b : table)
-            if (!b.controls.isEmpty() && b.controls.first() == name) result.push_back(b);
+TabBinding InTableOrder(const std::vector<FieldBinding>& table) {
+    TabBinding tab{table, table, {}};
+    for (const FieldBinding& b : table) tab.clear += b.controls;
+    return tab;
+}
+
+std::vector<FieldBinding> Reordered(const std::vector<FieldBinding>& table, const QList<QWidget*>& order) {
+    std::vector<FieldBinding> result;
+    for (const QWidget* control : order)
+        for (const FieldBinding& b : table)
+            if (b.controls.first() == control) result.push_back(b);
     return result;
 }

@@ -8,7 +8,7 @@
 void TForm_KLV_Covid19::LimpaTela() {
     // Unticking a box or unselecting a radio button runs its rule, as a user's change would.
     for (const TabBinding& tab : m_bindings)
-        for (const QString& name : tab.clear) ClearControl(this, name);
+        for (QWidget* control : tab.clear) ClearControl(control);
     KeepAnswersShown();
 }
 

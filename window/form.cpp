@@ -171,7 +171,6 @@ TForm_KLV_Covid19::TForm_KLV_Covid19(const ServerSettings& settings, QWidget* pa
     m_bindings[3] = setupSintomas(pages[4]);
     m_bindings[4] = setupExames(pages[5]);
     m_bindings[5] = setupComorbidades(pages[6]);
-    NameControls(this);
     FitCaptions(this);
     connect(uiComorbidades->Button1, &QPushButton::clicked, this,
             [this] { RunGuarded(this, [this] { Button1Click(); }); });

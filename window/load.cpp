@@ -34,6 +34,6 @@ void TForm_KLV_Covid19::CarregaFormulario(const TCovid19* aPaciente) {
     ui.ID->setText(QString::number(aPaciente->GetId()));
     // Each check box or radio button that changes runs its rule before the next control is set.
     for (const TabBinding& tab : m_bindings)
-        for (const ::Binding& b : tab.load) LoadBinding(this, b, *aPaciente);
+        for (const FieldBinding& b : tab.load) LoadBinding(b, *aPaciente);
     KeepAnswersShown();
 }

@@ -158,7 +158,7 @@ void TForm_KLV_Covid19::Button1Click() {
     const int id = idText.toInt(&idIsNumber);
     Paciente->SetId(idIsNumber ? id : 0);
     for (const TabBinding& tab : m_bindings)
-        for (const ::Binding& b : tab.send) SendBinding(this, b, *Paciente);
+        for (const FieldBinding& b : tab.send) SendBinding(b, *Paciente);
     Paciente->SetTermo_aceite(uiConsentimento->termo_aceite->isChecked());
     Paciente->SetData_alteracao(NowAsDateTime());
     const QString recordJson = ObjectToJsonString(*Paciente);

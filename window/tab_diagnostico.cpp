@@ -2,37 +2,47 @@
 #include <QComboBox>
 #include <QDateTime>
 #include <QKeyEvent>
+#include <array>
 
 #include "helpers/libcovid19.h"
 #include "records/text.h"
 #include "ui_diagnostico.h"
+#include "window/accessibility.h"
 #include "window/form.h"
 #include "window/widgets.h"
 
 namespace {
 
-// The test details of question 3 are found by tag among all of the window's
-// controls; only check boxes, combo boxes and date edits are ever acted on.
-bool IsTestTarget(QWidget* w) {
-    return qobject_cast<QCheckBox*>(w) || qobject_cast<QComboBox*>(w) || qobject_cast<TDateEdit*>(w);
+const QString kQ1 = QStringLiteral("1. DIAGNÓSTICO");
+const QString kQ3 = QStringLiteral("3. O TESTE PARA COVID19 FOI");
+const QString kQ4 = QStringLiteral("4. Se o teste foi Negativo para COVID19, qual foi o vírus detectado no painel?");
+
+// One COVID-19 test of question 3: its box, and the result and collection date
+// that follow the box.
+struct CovidTest {
+    QCheckBox* box;
+    QComboBox* result;
+    TDateEdit* date;
+};
+
+// The serology test, then the PCR test, in the window's component order.
+std::array<CovidTest, 2> CovidTests(const Ui::TabDiagnostico& ui) {
+    return {{{ui.teste_covid_sorologia, ui.teste_covid_sorologia_resultado, ui.data_coleta_covid19_sorologia},
+             {ui.teste_covid_PCR, ui.teste_covid_PCR_resultado, ui.data_coleta_covid19_pcr}}};
 }
 
-void Empty(QWidget* w) {
-    if (auto* check = qobject_cast<QCheckBox*>(w))
-        check->setChecked(false);  // runs that box's own rule when it was ticked
-    else if (auto* combo = qobject_cast<QComboBox*>(w))
-        combo->setCurrentIndex(-1);
-    else if (auto* date = qobject_cast<TDateEdit*>(w))
-        date->setText(QString());
+void EmptyDetails(const CovidTest& test) {
+    test.result->setCurrentIndex(-1);
+    test.date->setText(QString());
 }
 
 // The serology and PCR rules: the details of one test follow its box.
-void TestDetailRule(QWidget* window, int tag, bool ticked) {
-    for (QWidget* w : ControlsWithTag(window, tag)) {
-        if (!IsTestTarget(w)) continue;
-        w->setEnabled(ticked);
-        if (!ticked) Empty(w);
-    }
+void TestDetailRule(const CovidTest& test) {
+    const bool ticked = test.box->isChecked();
+    test.result->setEnabled(ticked);
+    if (!ticked) test.result->setCurrentIndex(-1);
+    test.date->setEnabled(ticked);
+    if (!ticked) test.date->setText(QString());
 }
 
 }  // namespace
@@ -56,51 +66,53 @@ TabBinding TForm_KLV_Covid19::setupDiagnostico(QWidget* page) {
                                                  .exit = [this] { data_inicio_doenca_neuroExit(); }});
 
     using F = Covid19Field;
-    const std::vector<::Binding> table = {
-        {BindKind::Radio, F::Fdiagnostico, {"diagnostico_esclerose_multipla", "diagnostico_espectro_deosrdens"}},
-        {BindKind::Check, F::Fdiagnostico_outros, {"DiagnosticoOutros"}},
-        {BindKind::Edit, F::Fdiagnostico_outros_desc, {"diagnostico_outros_desc"}},
-        {BindKind::Edit, F::Fdata_inicio_doenca_neuro, {"data_inicio_doenca_neuro"}},
-        {BindKind::Radio, F::Fteste_covid19, {"teste_covid_nao_realizadp", "teste_covid_colhida"}},
+    const std::vector<FieldBinding> table = {
+        {F::Fdiagnostico, {ui.diagnostico_esclerose_multipla, ui.diagnostico_espectro_deosrdens}, About(kQ1)},
+        {F::Fdiagnostico_outros, ui.DiagnosticoOutros, About(kQ1)},
+        {F::Fdiagnostico_outros_desc, ui.diagnostico_outros_desc, Said("Outro diagnóstico", kQ1)},
+        {F::Fdata_inicio_doenca_neuro, ui.data_inicio_doenca_neuro,
+         Said("2. DATA DO INÍCIO DA DOENÇA NEUROLÓGICA", "Mês/Ano")},
+        {F::Fteste_covid19, {ui.teste_covid_nao_realizadp, ui.teste_covid_colhida}, About(kQ3)},
         // Each test box before its result and date, so that its rule never empties what the load put in.
-        {BindKind::Check, F::Fteste_covid19_sorologia, {"teste_covid_sorologia"}},
-        {BindKind::Combo, F::Fteste_covid19_sorologia_resultado, {"teste_covid_sorologia_resultado"}},
-        {BindKind::DateEdit, F::Fdata_coleta_covid19_sorologia, {"data_coleta_covid19_sorologia"}},
-        {BindKind::Check, F::Fteste_covid19_pcr, {"teste_covid_PCR"}},
-        {BindKind::Combo, F::Fteste_covid19_pcr_resultado, {"teste_covid_PCR_resultado"}},
-        {BindKind::DateEdit, F::Fdata_coleta_covid19_pcr, {"data_coleta_covid19_pcr"}},
-        {BindKind::Edit, F::Fteste_covid19_nao_realizado_obs, {"teste_covid_nao_realizado_obs"}},
-        {BindKind::Radio, F::Fvirus_detect_covid19_neg, {"teste_H1N1", "teste_influenzaA", "teste_influenzaB", "teste_outros"}},
-        {BindKind::Edit, F::Fvirus_detect_covid19_neg_outros, {"teste_outros_desc"}},
+        {F::Fteste_covid19_sorologia, ui.teste_covid_sorologia, About(kQ3)},
+        {F::Fteste_covid19_sorologia_resultado, ui.teste_covid_sorologia_resultado,
+         Said("Resultado da sorologia", kQ3)},
+        {F::Fdata_coleta_covid19_sorologia, ui.data_coleta_covid19_sorologia, Said("Data da coleta da sorologia", kQ3)},
+        {F::Fteste_covid19_pcr, ui.teste_covid_PCR, About(kQ3)},
+        {F::Fteste_covid19_pcr_resultado, ui.teste_covid_PCR_resultado, Said("Resultado do PCR", kQ3)},
+        {F::Fdata_coleta_covid19_pcr, ui.data_coleta_covid19_pcr, Said("Data da coleta do PCR", kQ3)},
+        {F::Fteste_covid19_nao_realizado_obs, ui.teste_covid_nao_realizado_obs, Said("Observação", kQ3)},
+        {F::Fvirus_detect_covid19_neg, {ui.teste_H1N1, ui.teste_influenzaA, ui.teste_influenzaB, ui.teste_outros},
+         About(kQ4)},
+        {F::Fvirus_detect_covid19_neg_outros, ui.teste_outros_desc, Said("Outro vírus detectado", kQ4)},
     };
+    NameControls(table);
+    TabBinding tab = InTableOrder(table);
     // The clear unticks both test boxes before it empties their results and dates.
-    return {table, table,
-            {"diagnostico_esclerose_multipla", "diagnostico_espectro_deosrdens", "DiagnosticoOutros",
-             "diagnostico_outros_desc", "data_inicio_doenca_neuro", "teste_covid_nao_realizadp", "teste_covid_colhida",
-             "teste_covid_sorologia", "teste_covid_PCR", "teste_covid_sorologia_resultado",
-             "data_coleta_covid19_sorologia", "teste_covid_PCR_resultado", "data_coleta_covid19_pcr",
-             "teste_covid_nao_realizado_obs", "teste_H1N1", "teste_influenzaA", "teste_influenzaB", "teste_outros",
-             "teste_outros_desc"}};
+    tab.clear = {ui.diagnostico_esclerose_multipla, ui.diagnostico_espectro_deosrdens, ui.DiagnosticoOutros,
+                 ui.diagnostico_outros_desc, ui.data_inicio_doenca_neuro, ui.teste_covid_nao_realizadp,
+                 ui.teste_covid_colhida, ui.teste_covid_sorologia, ui.teste_covid_PCR,
+                 ui.teste_covid_sorologia_resultado, ui.data_coleta_covid19_sorologia, ui.teste_covid_PCR_resultado,
+                 ui.data_coleta_covid19_pcr, ui.teste_covid_nao_realizado_obs, ui.teste_H1N1, ui.teste_influenzaA,
+                 ui.teste_influenzaB, ui.teste_outros, ui.teste_outros_desc};
+    return tab;
 }
 
+// The sample rule: the test boxes are offered only for a collected sample;
+// otherwise both tests are unticked and their details emptied.
 void TForm_KLV_Covid19::teste_covid_colhidaChange() {
     const bool colhida = uiDiagnostico->teste_covid_colhida->isChecked();
-    // One pass over tags 2 to 4 in the window's component order.
-    for (QWidget* w : findChildren<QWidget*>()) {
-        const int tag = TagOf(w);
-        if (tag < 2 || tag > 4 || !IsTestTarget(w)) continue;
-        if (qobject_cast<QCheckBox*>(w)) w->setEnabled(colhida);
-        if (!colhida) Empty(w);
+    for (const CovidTest& test : CovidTests(*uiDiagnostico)) {
+        test.box->setEnabled(colhida);
+        if (colhida) continue;
+        test.box->setChecked(false);  // runs that box's own rule when it was ticked
+        EmptyDetails(test);
     }
 }
 
-void TForm_KLV_Covid19::teste_covid_sorologiaChange() {
-    TestDetailRule(this, 3, uiDiagnostico->teste_covid_sorologia->isChecked());
-}
+void TForm_KLV_Covid19::teste_covid_sorologiaChange() { TestDetailRule(CovidTests(*uiDiagnostico)[0]); }
 
-void TForm_KLV_Covid19::teste_covid_PCRChange() {
-    TestDetailRule(this, 4, uiDiagnostico->teste_covid_PCR->isChecked());
-}
+void TForm_KLV_Covid19::teste_covid_PCRChange() { TestDetailRule(CovidTests(*uiDiagnostico)[1]); }
 
 void TForm_KLV_Covid19::data_inicio_doenca_neuroKeyUp(QKeyEvent*) {
     QLineEdit* edit = uiDiagnostico->data_inicio_doenca_neuro;

@@ -5,10 +5,17 @@
 #include "helpers/libcovid19.h"
 #include "records/text.h"
 #include "ui_identificacao.h"
+#include "window/accessibility.h"
 #include "window/form.h"
 #include "window/widgets.h"
 
 namespace {
+
+const QString kTrabalha = QStringLiteral("TRABALHA");
+const QString kMoradia = QStringLiteral("LOCAL DE MORADIA DO PACIENTE");
+const QString kAtendido = QStringLiteral("PACIENTE FOI ATENDIDO PELO");
+const QString kTavore = QStringLiteral(
+    "ESTE PACIENTE JÁ FOI INCLUIDO NO SISTEMA DE REGISTRO DE DOENÇAS NEUROLÓGICAS (TAVORE) DA KELVARINE?");
 
 // Letters typed into the CRM field appear in capitals.
 class UpperCaseValidator : public QValidator {
@@ -51,37 +58,41 @@ TabBinding TForm_KLV_Covid19::setupIdentificacao(QWidget* page) {
     connect(ui.btnCancelar, &QPushButton::clicked, this, [this] { RunGuarded(this, [this] { btnCancelarClick(); }); });
 
     using F = Covid19Field;
-    const std::vector<::Binding> table = {
-        {BindKind::Edit, F::Fid, {"ID"}},
-        {BindKind::Edit, F::Fmedico, {"medico"}},
-        {BindKind::Edit, F::Fcrmuf, {"crm"}},
-        {BindKind::Edit, F::Fmedico_email, {"medicoemail"}},
-        {BindKind::Edit, F::Fmedico_telefone, {"medicotelefone"}},
-        {BindKind::Check, F::Fmedico_sus, {"medicosus"}},
-        {BindKind::Check, F::Fmedico_conv, {"medicoconv"}},
-        {BindKind::Check, F::Fmedico_part, {"medicopart"}},
-        {BindKind::Edit, F::Fqualservico, {"qualinstituicao"}},
-        {BindKind::Edit, F::Fpaciente_cpf, {"paciente_cpf"}},
-        {BindKind::Edit, F::Fpaciente, {"nome_paciente"}},
-        {BindKind::Edit, F::Fnascimento, {"datanascimento"}},
-        {BindKind::Combo, F::Fsexo_genero, {"sexo_genero"}},
-        {BindKind::Combo, F::Fcor_raca, {"cor_raca"}},
-        {BindKind::Edit, F::Fmae, {"nome_mae"}},
-        {BindKind::Radio, F::Fpaciente_atendido_pelo,
-         {"atendido_pelo_sus", "atendido_pelo_convenio", "atendido_pelo_particular"}},
-        {BindKind::Radio, F::Fpaciente_tavore, {"paciente_tavore_sim", "paciente_tavore_nao"}},
-        {BindKind::Edit, F::Fpaciente_cidade_moradia, {"paciente_cidade_moradia"}},
-        {BindKind::Combo, F::Fpaciente_uf_moradia, {"paciente_estado_moradia"}},
-        {BindKind::Combo, F::Fpaciente_regiao_moradia, {"paciente_regiao_moradia"}},
+    const std::vector<FieldBinding> table = {
+        {F::Fid, ui.ID, Said("Id", "Número do registro no servidor")},
+        {F::Fmedico, ui.medico, Said("NOME DO MÉDICO")},
+        {F::Fcrmuf, ui.crm, Said("CRM-UF")},
+        {F::Fmedico_email, ui.medicoemail, Said("EMAIL")},
+        {F::Fmedico_telefone, ui.medicotelefone, Said("TELEFONE")},
+        {F::Fmedico_sus, ui.medicosus, About(kTrabalha)},
+        {F::Fmedico_conv, ui.medicoconv, About(kTrabalha)},
+        {F::Fmedico_part, ui.medicopart, About(kTrabalha)},
+        {F::Fqualservico, ui.qualinstituicao, Said("Instituição", kTrabalha)},
+        {F::Fpaciente_cpf, ui.paciente_cpf, Said("CPF DO PACIENTE")},
+        {F::Fpaciente, ui.nome_paciente, Said("NOME DO PACIENTE")},
+        {F::Fnascimento, ui.datanascimento, Said("DATA NASCIMENTO", "dia/mês/ano")},
+        {F::Fsexo_genero, ui.sexo_genero, Said("SEXO/GÊNERO")},
+        {F::Fcor_raca, ui.cor_raca, Said("COR/ETNIA")},
+        {F::Fmae, ui.nome_mae, Said("NOME DA MÃE DO PACIENTE")},
+        {F::Fpaciente_atendido_pelo, {ui.atendido_pelo_sus, ui.atendido_pelo_convenio, ui.atendido_pelo_particular},
+         About(kAtendido)},
+        {F::Fpaciente_tavore, {ui.paciente_tavore_sim, ui.paciente_tavore_nao},
+         YesNo("Já incluído no registro TAVORE", kTavore)},
+        {F::Fpaciente_cidade_moradia, ui.paciente_cidade_moradia, Said("CIDADE", kMoradia)},
+        {F::Fpaciente_uf_moradia, ui.paciente_estado_moradia, Said("ESTADO", kMoradia)},
+        {F::Fpaciente_regiao_moradia, ui.paciente_regiao_moradia, Said("REGIÃO", kMoradia)},
     };
+    NameControls(table);
     // The load sets the patient's answers only, in its own order; `ID` is set apart.
-    const QStringList loadOrder = {"nome_paciente", "datanascimento", "sexo_genero", "cor_raca", "nome_mae",
-                                   "paciente_cidade_moradia", "paciente_estado_moradia",
-                                   "paciente_regiao_moradia", "atendido_pelo_sus", "paciente_tavore_sim"};
-    return {table, Reordered(table, loadOrder),
-            {"ID", "paciente_cpf", "nome_paciente", "datanascimento", "sexo_genero", "cor_raca", "nome_mae",
-             "paciente_cidade_moradia", "paciente_estado_moradia", "paciente_regiao_moradia", "atendido_pelo_sus",
-             "atendido_pelo_convenio", "atendido_pelo_particular", "paciente_tavore_sim", "paciente_tavore_nao"}};
+    // The clear keeps the physician's answers.
+    return {table,
+            Reordered(table, {ui.nome_paciente, ui.datanascimento, ui.sexo_genero, ui.cor_raca, ui.nome_mae,
+                              ui.paciente_cidade_moradia, ui.paciente_estado_moradia, ui.paciente_regiao_moradia,
+                              ui.atendido_pelo_sus, ui.paciente_tavore_sim}),
+            {ui.ID, ui.paciente_cpf, ui.nome_paciente, ui.datanascimento, ui.sexo_genero, ui.cor_raca, ui.nome_mae,
+             ui.paciente_cidade_moradia, ui.paciente_estado_moradia, ui.paciente_regiao_moradia,
+             ui.atendido_pelo_sus, ui.atendido_pelo_convenio, ui.atendido_pelo_particular, ui.paciente_tavore_sim,
+             ui.paciente_tavore_nao}};
 }
 
 // The masks look only at the length of the text, wherever the caret stands.

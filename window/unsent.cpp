@@ -58,11 +58,8 @@ bool TForm_KLV_Covid19::ValidaDatas() {
 QStringList TForm_KLV_Covid19::AnswersShown() const {
     QStringList shown;
     for (const TabBinding& tab : m_bindings)
-        for (const ::Binding& b : tab.send)
-            for (const QString& name : b.controls) {
-                const QWidget* control = FindControl(const_cast<TForm_KLV_Covid19*>(this), name);
-                shown << name + u'=' + (control ? StateOf(control) : QStringLiteral("?"));
-            }
+        for (const FieldBinding& b : tab.send)
+            for (const QWidget* control : b.controls) shown << control->objectName() + u'=' + StateOf(control);
     return shown;
 }
 

@@ -7,7 +7,6 @@
 #include <QDateTime>
 #include <QFocusEvent>
 #include <QHBoxLayout>
-#include <QHash>
 #include <QKeyEvent>
 #include <QLocale>
 #include <QLineEdit>
@@ -64,38 +63,6 @@ void SetRadioChecked(QRadioButton* button, bool checked) {
     button->setChecked(false);
     button->setAutoExclusive(autoExclusive);
     if (groupExclusive) group->setExclusive(true);
-}
-
-int TagOf(const QWidget* w) {
-    // Only the controls the forms tag carry the property: looking its name up
-    // among every widget's own properties is what a rule would spend its time on.
-    if (!w->dynamicPropertyNames().contains(QByteArrayLiteral("tag"))) return 0;
-    return w->property("tag").toInt();
-}
-
-QList<QWidget*> ControlsWithTag(QWidget* root, int tag) {
-    QList<QWidget*> result;
-    for (QWidget* w : root->findChildren<QWidget*>())
-        if (TagOf(w) == tag) result.append(w);
-    return result;
-}
-
-namespace {
-// Where each named control of a root was found; forgotten with the root.
-QHash<const QWidget*, QHash<QString, QPointer<QWidget>>> g_foundControls;
-}  // namespace
-
-QWidget* FindControl(QWidget* root, const QString& name) {
-    auto index = g_foundControls.find(root);
-    if (index == g_foundControls.end()) {
-        index = g_foundControls.insert(root, {});
-        QObject::connect(root, &QObject::destroyed, [root] { g_foundControls.remove(root); });
-    }
-    QPointer<QWidget>& known = (*index)[name];
-    // A control renamed, moved or gone since is looked up again.
-    if (!known || known->objectName() != name || !root->isAncestorOf(known))
-        known = root->findChild<QWidget*>(name);
-    return known;
 }
 
 bool IsTypedNonDigit(const QKeyEvent* event) {

@@ -24,16 +24,6 @@ void SetRadioChecked(QRadioButton* button, bool checked);
 // value should read (QLineEdit would otherwise scroll to the end of a long text).
 void ShowText(QLineEdit* edit, const QString& text);
 
-// The `tag` property the form set on a control; 0 when it has none.
-int TagOf(const QWidget* w);
-
-// The descendants of `root` whose `tag` property equals `tag`, in creation order.
-QList<QWidget*> ControlsWithTag(QWidget* root, int tag);
-
-// The descendant of `root` named `name` (null when none), remembered: a load or
-// a clear looks up some 150 controls among the window's widgets each time.
-QWidget* FindControl(QWidget* root, const QString& name);
-
 // True for a key press that types a character other than the digits 0-9 (keys
 // that type nothing, Backspace, and Ctrl or Alt combinations pass).
 bool IsTypedNonDigit(const QKeyEvent* event);

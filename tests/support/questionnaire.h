@@ -51,8 +51,8 @@ struct Answers {
 inline void AnswerTheQuestionnaire(TForm_KLV_Covid19& form, const Answers& answers = {}) {
     int n = 0;
     for (int tab = 2; tab <= 7; ++tab) {
-        for (const Binding& b : form.Binding(tab).send) {
-            const QString& name = b.controls.first();
+        for (const FieldBinding& b : form.Binding(tab).send) {
+            const QString name = b.controls.first()->objectName();
             if (!answers.identity && IdentityControls().contains(name)) continue;
             ++n;
             switch (b.kind) {
@@ -61,7 +61,7 @@ inline void AnswerTheQuestionnaire(TForm_KLV_Covid19& form, const Answers& answe
                     form.findChild<QAbstractButton*>(name)->setChecked(true);
                 break;
             case BindKind::Radio:
-                form.findChild<QRadioButton*>(b.controls[answers.radio(n, int(b.controls.size()))])->setChecked(true);
+                qobject_cast<QRadioButton*>(b.controls[answers.radio(n, int(b.controls.size()))])->setChecked(true);
                 break;
             case BindKind::Combo: {
                 auto* combo = form.findChild<QComboBox*>(name);

@@ -1,14 +1,19 @@
-// The binding conventions, once per kind of control, on a small form of their own.
+// The binding conventions, once per kind of control, on a small form of their own;
+// then the window's tables together.
 #include <gtest/gtest.h>
 
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMap>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QSet>
+#include <map>
 
 #include "window/binding.h"
+#include "window/form.h"
 #include "window/widgets.h"
 
 namespace {
@@ -42,11 +47,11 @@ protected:
         group.addButton(sim);
         group.addButton(nao);
     }
-    const Binding radio{BindKind::Radio, F::Fpaciente_tavore, {"sim", "nao"}};
+    const FieldBinding radio{F::Fpaciente_tavore, {sim, nao}};
 };
 
 TEST_F(BindingTest, MemoLinesGoOutWithCrLfAndComeBackFromAnyBreak) {
-    const Binding b{BindKind::Memo, F::Fmedic_conc_coment, {"memo"}};
+    const FieldBinding b{F::Fmedic_conc_coment, memo};
     struct Row { const char* name; QString stored; QString shown; QString sentBack; };
     const Row rows[] = {
         {"CrLf", "a\r\nb", "a\nb", "a\r\nb"},
@@ -58,16 +63,16 @@ TEST_F(BindingTest, MemoLinesGoOutWithCrLfAndComeBackFromAnyBreak) {
         SCOPED_TRACE(r.name);
         TCovid19 stored;
         stored.SetMedic_conc_coment(r.stored);
-        LoadBinding(&root, b, stored);
+        LoadBinding(b, stored);
         EXPECT_EQ(memo->toPlainText(), r.shown);
         TCovid19 sent;
-        SendBinding(&root, b, sent);
+        SendBinding(b, sent);
         EXPECT_EQ(sent.GetMedic_conc_coment(), r.sentBack);
     }
 }
 
 TEST_F(BindingTest, ComboMatchesOnlyAToZWithoutCase) {
-    const Binding b{BindKind::Combo, F::Fcor_raca, {"combo"}};
+    const FieldBinding b{F::Fcor_raca, combo};
     struct Row { const char* name; QString stored; int index; };
     const Row rows[] = {
         {"SmallLettersWithBlank", "amarela/asiática ", 1},
@@ -81,11 +86,11 @@ TEST_F(BindingTest, ComboMatchesOnlyAToZWithoutCase) {
         combo->setCurrentIndex(0);
         TCovid19 stored;
         stored.SetCorRaca(r.stored);
-        LoadBinding(&root, b, stored);
+        LoadBinding(b, stored);
         EXPECT_EQ(combo->currentIndex(), r.index);
         TCovid19 sent;
         sent.SetCorRaca("untouched");
-        SendBinding(&root, b, sent);
+        SendBinding(b, sent);
         EXPECT_EQ(sent.GetCorRaca(), r.index < 0 ? QString("untouched") : combo->itemText(r.index));
     }
 }
@@ -99,11 +104,11 @@ TEST_F(BindingTest, RadioGroupSelectsByExactCaptionAndSendsNothingWhenNone) {
         sim->setChecked(true);
         TCovid19 stored;
         stored.SetPacienteTavore(r.stored);
-        LoadBinding(&root, radio, stored);
+        LoadBinding(radio, stored);
         EXPECT_EQ(sim->isChecked(), r.sim);
         EXPECT_EQ(nao->isChecked(), r.nao);
         TCovid19 sent;
-        SendBinding(&root, radio, sent);
+        SendBinding(radio, sent);
         EXPECT_EQ(sent.GetPacienteTavore(), r.sim ? "Sim" : r.nao ? "Não" : "");
     }
 }
@@ -111,49 +116,49 @@ TEST_F(BindingTest, RadioGroupSelectsByExactCaptionAndSendsNothingWhenNone) {
 TEST_F(BindingTest, EditLoadIsCutToItsMaximumLength) {
     TCovid19 stored;
     stored.SetDataInicioDoencaNeuro("03/2020 e mais");
-    LoadBinding(&root, {BindKind::Edit, F::Fdata_inicio_doenca_neuro, {"edit"}}, stored);
+    LoadBinding({F::Fdata_inicio_doenca_neuro, edit}, stored);
     EXPECT_EQ(edit->text(), QStringLiteral("03/2020"));
 }
 
 TEST_F(BindingTest, IdIsSentAsAnIntegerOrZero) {
-    const Binding b{BindKind::Edit, F::Fid, {"ID"}};
+    const FieldBinding b{F::Fid, id};
     const std::pair<QString, int> rows[] = {{"", 0}, {"abc", 0}, {"42", 42}, {"4 2", 0}};
     for (const auto& [text, expected] : rows) {
         id->setText(text);
         TCovid19 sent;
-        SendBinding(&root, b, sent);
+        SendBinding(b, sent);
         EXPECT_EQ(sent.GetId(), expected) << text.toStdString();
     }
 }
 
 TEST_F(BindingTest, DateEditTakesTheTextAndOnlyARealDate) {
-    const Binding b{BindKind::DateEdit, F::Fdata_coleta_covid19_pcr, {"date"}};
+    const FieldBinding b{F::Fdata_coleta_covid19_pcr, date};
     date->setDate(QDate(2020, 3, 19));
     TCovid19 stored;
     stored.SetDataColetaCovid19Pcr("05/04/2020");
-    LoadBinding(&root, b, stored);
+    LoadBinding(b, stored);
     EXPECT_EQ(date->date(), QDate(2020, 4, 5));
     stored.SetDataColetaCovid19Pcr("ontem");
-    EXPECT_NO_THROW(LoadBinding(&root, b, stored));
+    EXPECT_NO_THROW(LoadBinding(b, stored));
     EXPECT_EQ(date->text(), QStringLiteral("ontem"));
     EXPECT_EQ(date->date(), QDate(2020, 4, 5));
-    ClearControl(&root, "date");
+    ClearControl(date);
     EXPECT_EQ(date->text(), QString());
     EXPECT_EQ(date->date(), QDate(2020, 4, 5));
     TCovid19 sent;
-    SendBinding(&root, b, sent);
+    SendBinding(b, sent);
     EXPECT_EQ(sent.GetDataColetaCovid19Pcr(), QString());
 }
 
 TEST_F(BindingTest, LoadOnlyWhenNotEmptySkipsAnEmptyValue) {
     date->setText("01/01/2021");
-    LoadBinding(&root, {BindKind::DateEdit, F::Fdata_ini_sint_grip, {"date"}, true}, TCovid19{});
+    LoadBinding({F::Fdata_ini_sint_grip, date, {}, OnLoad::OnlyWhenNotEmpty}, TCovid19{});
     EXPECT_EQ(date->text(), QStringLiteral("01/01/2021"));
 }
 
 TEST_F(BindingTest, ClearLeavesAnExclusiveGroupWithNoneSelected) {
     nao->setChecked(true);
-    ClearControl(&root, "nao");
+    ClearControl(nao);
     EXPECT_FALSE(nao->isChecked());
     EXPECT_FALSE(sim->isChecked());
     EXPECT_TRUE(group.exclusive());
@@ -172,9 +177,81 @@ TEST_F(BindingTest, LoadedEditShowsItsTextFromTheStart) {
     edit->resize(40, 20);
     TCovid19 stored;
     stored.SetPaciente(QStringLiteral("Maria da Conceição dos Santos Albuquerque"));
-    LoadBinding(&root, {BindKind::Edit, F::Fpaciente, {"edit"}}, stored);
+    LoadBinding({F::Fpaciente, edit}, stored);
     EXPECT_EQ(edit->text(), stored.GetPaciente());
     EXPECT_EQ(edit->cursorPosition(), 0);
+}
+
+}  // namespace
+
+// ---- The window's tables together ----
+
+namespace {
+
+// The record properties no control answers: the send sets them itself or sends them empty.
+const QSet<QString> kUnboundFields = {"Fservico", "Fdata_coleta_covid19", "Fdata_supspensao", "Ftermo_aceite",
+                                      "Fdata_ultima_alteracao"};
+// What the patient lookup does not put back (the physician's answers, the CPF
+// it was looked up by, the `ID` it sets apart) and what the clear keeps.
+const QSet<QString> kPhysicianFields = {"Fmedico",      "Fcrmuf",      "Fmedico_email", "Fmedico_telefone",
+                                        "Fmedico_sus",  "Fmedico_conv", "Fmedico_part", "Fqualservico"};
+const QSet<QString> kNotLoaded = kPhysicianFields + QSet<QString>{"Fid", "Fpaciente_cpf"};
+
+QString FieldName(Covid19Field f) { return QString::fromLatin1(TCovid19::Info(f).fieldName); }
+
+// How often each property is bound in the rows.
+std::map<QString, int> Bound(const std::vector<FieldBinding>& rows) {
+    std::map<QString, int> count;
+    for (const FieldBinding& b : rows) ++count[FieldName(b.field)];
+    return count;
+}
+
+class WindowTables : public ::testing::Test {
+protected:
+    WindowTables() : form(ServerSettings{}) {}
+    TForm_KLV_Covid19 form;
+};
+
+// A row left out of an order of its own, or a control bound twice, would go
+// unsent, unloaded or uncleared without a word.
+TEST_F(WindowTables, EveryPropertyIsSentLoadedAndClearedExactlyOnce) {
+    std::vector<FieldBinding> send, load;
+    QList<QWidget*> clear;
+    for (int tab = 2; tab <= 7; ++tab) {
+        const TabBinding& t = form.Binding(tab);
+        send.insert(send.end(), t.send.begin(), t.send.end());
+        load.insert(load.end(), t.load.begin(), t.load.end());
+        clear += t.clear;
+    }
+
+    const std::map<QString, int> sent = Bound(send), loaded = Bound(load);
+    for (int i = 0; i < TCovid19::FieldCount; ++i) {
+        const QString field = FieldName(static_cast<Covid19Field>(i));
+        SCOPED_TRACE(field.toStdString());
+        const auto times = [field](const std::map<QString, int>& bound) {
+            const auto it = bound.find(field);
+            return it == bound.end() ? 0 : it->second;
+        };
+        EXPECT_EQ(times(sent), kUnboundFields.contains(field) ? 0 : 1);
+        EXPECT_EQ(times(loaded), kUnboundFields.contains(field) || kNotLoaded.contains(field) ? 0 : 1);
+    }
+
+    QMap<QWidget*, int> inRows;
+    QList<QWidget*> toClear;
+    for (const FieldBinding& b : send)
+        for (QWidget* control : b.controls) {
+            ++inRows[control];
+            if (!kPhysicianFields.contains(FieldName(b.field))) toClear << control;
+        }
+    for (auto it = inRows.cbegin(); it != inRows.cend(); ++it)
+        EXPECT_EQ(it.value(), 1) << it.key()->objectName().toStdString();
+    const auto names = [](const QList<QWidget*>& controls) {
+        QStringList n;
+        for (const QWidget* c : controls) n << c->objectName();
+        n.sort();
+        return n.join(u' ').toStdString();
+    };
+    EXPECT_EQ(names(clear), names(toClear));
 }
 
 }  // namespace

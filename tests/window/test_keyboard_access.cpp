@@ -99,10 +99,13 @@ TEST_F(KeyboardAccess, EveryControlIsNamedByWhatItIsForNotByWhatItHolds) {
     }
 }
 
-TEST_F(KeyboardAccess, EveryRowOfTheNameTableNamesAControlOfTheWindow) {
-    for (const AccessibleText& row : AccessibleTexts())
-        for (const QString& control : row.controls)
-            EXPECT_NE(form->findChild<QWidget*>(control), nullptr) << control.toStdString();
+TEST_F(KeyboardAccess, EveryRowOfTheTablesNamesAControlOfTheWindowAndSaysWhatItIs) {
+    for (int tab = 2; tab <= 7; ++tab)
+        for (const FieldBinding& row : form->Binding(tab).send) {
+            for (const QWidget* control : row.controls) EXPECT_TRUE(form->isAncestorOf(control));
+            EXPECT_FALSE(row.spoken.name.isEmpty() && row.spoken.description.isEmpty())
+                << row.controls.first()->objectName().toStdString();
+        }
 }
 
 struct ExpectedName {

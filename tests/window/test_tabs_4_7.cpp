@@ -22,7 +22,7 @@ namespace {
 
 constexpr int kFirstTab = 4, kLastTab = 7;
 
-// The twenty-one symptom boxes marked Tag 1 and the DMD description.
+// The twenty-one symptom boxes of the group and the DMD description.
 const QStringList kSymptomGroup = {
     "Est_grip_febre", "Est_grip_calafrio", "est_grip_coriza", "Est_grip_cefaleia", "est_grip_diarreia",
     "est_grip_dispneia", "est_grip_fadiga", "Est_grip_mialgia", "Est_grip_artralgia", "Est_grip_pneumo_s_complic",
@@ -57,7 +57,7 @@ protected:
     TCovid19 Send() {
         TCovid19 r;
         for (int tab = kFirstTab; tab <= kLastTab; ++tab)
-            for (const Binding& b : form.Binding(tab).send) SendBinding(&form, b, r);
+            for (const FieldBinding& b : form.Binding(tab).send) SendBinding(b, r);
         return r;
     }
 
@@ -86,17 +86,22 @@ protected:
     TCovid19 Send() {
         TCovid19 r;
         for (int tab = kFirstTab; tab <= kLastTab; ++tab)
-            for (const Binding& b : form->Binding(tab).send) SendBinding(form.get(), b, r);
+            for (const FieldBinding& b : form->Binding(tab).send) SendBinding(b, r);
         return r;
     }
 };
 
 // ---- Rule A: "Assintomático" and the symptom group ----
 
-TEST_F(TabsTest, SymptomGroupIsExactlyTheTaggedBoxesAndTheDmdDescription) {
+TEST_F(TabsTest, SymptomGroupIsExactlyTheSymptomBoxesAndTheDmdDescription) {
+    // Whatever "Assintomático" switches off, on any tab.
+    QList<QWidget*> enabled;
+    for (QWidget* w : form.findChildren<QWidget*>())
+        if ((qobject_cast<QCheckBox*>(w) || qobject_cast<QLineEdit*>(w)) && w->isEnabled()) enabled << w;
+    box("est_grip_assintomatico")->setChecked(true);
     QSet<QString> group;
-    for (QWidget* m : ControlsWithTag(&form, 1))
-        if (qobject_cast<QCheckBox*>(m) || qobject_cast<QLineEdit*>(m)) group.insert(m->objectName());
+    for (QWidget* w : enabled)
+        if (!w->isEnabled()) group.insert(w->objectName());
     EXPECT_EQ(group, QSet<QString>(kSymptomGroup.begin(), kSymptomGroup.end()));
 }
 
@@ -422,7 +427,7 @@ TEST_F(TabsTest, EveryAnswerOfTheFourTabsRoundTripsAndClears) {
     TCovid19 r = Stored();
     int n = 0;
     for (int tab = kFirstTab; tab <= kLastTab; ++tab) {
-        for (const Binding& b : form.Binding(tab).load) {
+        for (const FieldBinding& b : form.Binding(tab).load) {
             ++n;
             switch (b.kind) {
             case BindKind::Check:
@@ -452,9 +457,9 @@ TEST_F(TabsTest, EveryAnswerOfTheFourTabsRoundTripsAndClears) {
     // The send and the clear name the same controls.
     QSet<QString> sentControls, cleared;
     for (int tab = kFirstTab; tab <= kLastTab; ++tab) {
-        for (const Binding& b : form.Binding(tab).send)
-            for (const QString& c : b.controls) sentControls.insert(c);
-        for (const QString& c : form.Binding(tab).clear) cleared.insert(c);
+        for (const FieldBinding& b : form.Binding(tab).send)
+            for (const QWidget* c : b.controls) sentControls.insert(c->objectName());
+        for (const QWidget* c : form.Binding(tab).clear) cleared.insert(c->objectName());
     }
     EXPECT_EQ(cleared, sentControls);
 
