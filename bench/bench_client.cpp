@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "records/json.h"
-#include "server/exchange.h"
+#include "client/exchange.h"
 
 namespace {
 

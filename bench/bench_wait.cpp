@@ -9,8 +9,8 @@
 #include <thread>
 
 #include "records/json.h"
-#include "server/exchange.h"
-#include "wait/wait.h"
+#include "client/exchange.h"
+#include "ui/wait.h"
 
 namespace {
 

@@ -21,7 +21,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "helpers/libcovid19.h"
+#include "ui/messagebox.h"
+#include "ui/error_guard.h"
+#include "ui/busy.h"
 #include "window/accessibility.h"
 #include "window/widgets.h"
 #include "ui_comorbidades.h"

@@ -3,7 +3,10 @@
 #include <QDateTime>
 #include <QKeyEvent>
 
-#include "helpers/libcovid19.h"
+#include "checks/dates.h"
+#include "ui/messagebox.h"
+#include "ui/focus.h"
+#include "ui/error_guard.h"
 #include "ui_diagnostico.h"
 #include "window/form.h"
 #include "window/widgets.h"

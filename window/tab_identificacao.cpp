@@ -2,7 +2,11 @@
 #include <QKeyEvent>
 #include <QValidator>
 
-#include "helpers/libcovid19.h"
+#include "checks/cpf.h"
+#include "checks/dates.h"
+#include "ui/messagebox.h"
+#include "ui/focus.h"
+#include "ui/error_guard.h"
 #include "ui_identificacao.h"
 #include "window/form.h"
 #include "window/widgets.h"

@@ -1,7 +1,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 
-#include "helpers/libcovid19.h"
+#include "ui/error_guard.h"
 #include "ui_sintomas.h"
 #include "window/form.h"
 #include "window/widgets.h"

@@ -8,7 +8,7 @@
 #include "localserver/local_server.h"
 #include "records/json.h"
 #include "tests/window/test_road.h"
-#include "wait/wait.h"
+#include "ui/wait.h"
 
 namespace {
 

@@ -7,10 +7,11 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
-#include "server/settings.h"
+#include "client/settings.h"
 #include "tests/support/real_input.h"
 #include "tests/window/test_road.h"
-#include "wait/wait.h"
+#include "ui/wait.h"
+#include "ui/busy.h"
 
 namespace {
 
