@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "helpers/closeprobe.h"
-#include "helpers/libcovid19.h"
-#include "server/settings.h"
+#include "ui/closeprobe.h"
+#include "ui/translations.h"
+#include "client/settings.h"
 #include "window/form.h"
 
 int RunVaskarol(int argc, char** argv) {

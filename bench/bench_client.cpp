@@ -10,7 +10,7 @@
 
 #include "bench/registry_stub.h"
 #include "records/json.h"
-#include "server/exchange.h"
+#include "client/exchange.h"
 
 namespace {
 

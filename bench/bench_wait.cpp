@@ -9,8 +9,9 @@
 #include <thread>
 
 #include "bench/registry_stub.h"
-#include "server/exchange.h"
-#include "wait/wait.h"
+#include "client/exchange.h"
+#include "ui/wait.h"
+#include "records/json.h"
 
 namespace {
 

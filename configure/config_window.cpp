@@ -13,7 +13,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include "server/settings.h"
+#include "client/settings.h"
 #include "settings_writer.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <QDialog>
 
 #include "server_trial.h"
-#include "wait/wait.h"
+#include "ui/wait.h"
 
 class QLabel;
 class QLineEdit;

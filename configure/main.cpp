@@ -3,8 +3,8 @@
 #include <sys/stat.h>
 
 #include "config_window.h"
-#include "helpers/closeprobe.h"
-#include "server/settings.h"
+#include "ui/closeprobe.h"
+#include "client/settings.h"
 
 int main(int argc, char** argv) {
     // Whatever this program creates holds a password.

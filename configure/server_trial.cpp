@@ -3,7 +3,7 @@
 #include <QUrl>
 #include <exception>
 
-#include "server/exchange.h"
+#include "client/exchange.h"
 #include "vk_version.h"
 
 QString NormalizeServerAddress(const QString& address) {

@@ -6,10 +6,10 @@
 #include <QTime>
 
 #include "fuzz_input.h"
-#include "helpers/internal.h"
-#include "helpers/libcovid19.h"
+#include "checks/internal.h"
+#include "checks/dates.h"
 
-using namespace helpers_internal;
+using namespace checks_internal;
 
 namespace {
 

@@ -4,7 +4,7 @@
 // never takes characters of the record itself.
 #include "fuzz_input.h"
 #include "records/json.h"
-#include "server/rest.h"
+#include "client/rest.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "helpers/messagebox.h"
+#include "ui/messagebox.h"
 #include "ui_identificacao.h"
 #include "window/form.h"
 

@@ -21,8 +21,10 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "helpers/input.h"
-#include "helpers/libcovid19.h"
+#include "ui/input.h"
+#include "ui/messagebox.h"
+#include "ui/error_guard.h"
+#include "ui/busy.h"
 #include "window/accessibility.h"
 #include "window/widgets.h"
 #include "ui_comorbidades.h"

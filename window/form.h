@@ -8,10 +8,10 @@
 #include <memory>
 
 #include "records/covid19.h"
-#include "server/exchange.h"
-#include "server/settings.h"
+#include "client/exchange.h"
+#include "client/settings.h"
 #include "window/binding.h"
-#include "wait/wait.h"
+#include "ui/wait.h"
 
 #include "vk_version.h"
 

@@ -1,6 +1,7 @@
 #include <QLineEdit>
 
-#include "helpers/libcovid19.h"
+#include "ui/messagebox.h"
+#include "ui/focus.h"
 #include "ui_identificacao.h"
 #include "window/form.h"
 

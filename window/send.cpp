@@ -2,10 +2,11 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
-#include "helpers/libcovid19.h"
-#include "helpers/messagebox.h"
+#include "checks/host_identity.h"
+#include "ui/focus.h"
+#include "ui/messagebox.h"
 #include "records/json.h"
-#include "records/text.h"
+#include "checks/text.h"
 #include "ui_consentimento.h"
 #include "ui_identificacao.h"
 #include "window/form.h"

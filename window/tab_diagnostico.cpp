@@ -4,8 +4,11 @@
 #include <QKeyEvent>
 #include <array>
 
-#include "helpers/libcovid19.h"
-#include "records/text.h"
+#include "checks/text.h"
+#include "checks/dates.h"
+#include "ui/messagebox.h"
+#include "ui/focus.h"
+#include "ui/error_guard.h"
 #include "ui_diagnostico.h"
 #include "window/accessibility.h"
 #include "window/form.h"

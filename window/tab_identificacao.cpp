@@ -2,8 +2,12 @@
 #include <QKeyEvent>
 #include <QValidator>
 
-#include "helpers/libcovid19.h"
-#include "records/text.h"
+#include "checks/text.h"
+#include "checks/cpf.h"
+#include "checks/dates.h"
+#include "ui/messagebox.h"
+#include "ui/focus.h"
+#include "ui/error_guard.h"
 #include "ui_identificacao.h"
 #include "window/accessibility.h"
 #include "window/form.h"

@@ -1,8 +1,8 @@
 #include <QCheckBox>
 #include <QLineEdit>
 
-#include "helpers/libcovid19.h"
 #include "ui_dmd.h"
+#include "ui/error_guard.h"
 #include "ui_sintomas.h"
 #include "window/accessibility.h"
 #include "window/form.h"

@@ -7,7 +7,9 @@
 #include <QPlainTextEdit>
 #include <QTabWidget>
 
-#include "helpers/libcovid19.h"
+#include "ui/messagebox.h"
+#include "ui/focus.h"
+#include "ui/error_guard.h"
 #include "window/form.h"
 #include "window/widgets.h"
 

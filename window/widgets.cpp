@@ -14,7 +14,7 @@
 #include <QRadioButton>
 #include <QToolButton>
 
-#include "helpers/libcovid19.h"
+#include "checks/dates.h"
 
 namespace {
 

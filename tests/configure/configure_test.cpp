@@ -23,7 +23,7 @@
 
 #include "configure/config_window.h"
 #include "configure/settings_writer.h"
-#include "server/settings.h"
+#include "client/settings.h"
 #include "tests/support/closed_address.h"
 #include "tests/support/real_input.h"
 #include "tests/support/scripted_server.h"

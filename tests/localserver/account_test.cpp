@@ -1,7 +1,7 @@
 // Physicians' own logins: each sees whole and changes only the records of his CRM.
 #include <nlohmann/json.hpp>
 
-#include "server/exchange.h"
+#include "client/exchange.h"
 #include "server_fixture.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // The local server through the program's own client set.
 #include "records/covid19_sistema.h"
-#include "server/exchange.h"
+#include "client/exchange.h"
 #include "server_fixture.h"
 #include "vk_version.h"
 

@@ -17,7 +17,7 @@
 #include "localserver/options.h"
 #include "vk_version.h"
 #include "records/covid19_sistema.h"
-#include "server/exchange.h"
+#include "client/exchange.h"
 #include "tests/support/test_certificates.h"
 
 namespace {

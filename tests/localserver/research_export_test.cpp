@@ -12,7 +12,7 @@
 #include <set>
 
 #include "csv_rows.h"
-#include "helpers/libcovid19.h"
+#include "checks/cpf.h"
 #include "localserver/case_export.h"
 #include "localserver/deidentify.h"
 #include "localserver/demo_data.h"

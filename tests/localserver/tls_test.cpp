@@ -6,7 +6,7 @@
 #include <QRegularExpression>
 
 #include "localserver/http_engine.h"
-#include "server/exchange.h"
+#include "client/exchange.h"
 #include "server_fixture.h"
 #include "tests/support/scripted_server.h"
 #include "tests/support/test_certificates.h"

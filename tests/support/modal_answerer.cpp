@@ -1,6 +1,6 @@
 #include "tests/support/modal_answerer.h"
 
-#include "helpers/messagebox.h"
+#include "ui/messagebox.h"
 
 #include <QAbstractButton>
 #include <QApplication>

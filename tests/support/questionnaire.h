@@ -13,7 +13,7 @@
 #include <QString>
 #include <functional>
 
-#include "helpers/libcovid19.h"
+#include "checks/dates.h"
 #include "window/binding.h"
 #include "window/form.h"
 #include "window/widgets.h"

@@ -4,6 +4,7 @@
 #include <QWindow>
 
 #include "tests/window/test_road.h"
+#include "ui/busy.h"
 
 namespace {
 

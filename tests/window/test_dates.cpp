@@ -80,7 +80,7 @@ const QDate kFirstOf2019(2019, 1, 1);
 const QDate kApril5(2020, 4, 5);
 
 INSTANTIATE_TEST_SUITE_P(
-    Window, DateEditSettleTest,
+    AnyDesktop, DateEditSettleTest,
     ::testing::Values(
         SettleCase{"LettersTypeNothing", "", "ontem", "", kFirstOf2019},
         SettleCase{"LettersOverADateTypeNothing", "05/04/2020", "xx/yy", "05/04/2020", kApril5},

@@ -109,7 +109,7 @@ const QString kBirth = QStringLiteral("Data de nascimento");
 const QString kData = QStringLiteral("Data");
 
 INSTANTIATE_TEST_SUITE_P(
-    Window, ExitCheckTest,
+    AnyDesktop, ExitCheckTest,
     ::testing::Values(
         ExitCase{"BirthValid", "datanascimento", "01/01/1990", "", ""},
         // Read day first on every desktop language: no month 15.

@@ -10,9 +10,9 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
-#include "helpers/libcovid19.h"
-#include "helpers/messagebox.h"
+#include "ui/messagebox.h"
 #include "tests/support/questionnaire.h"
+#include "checks/dates.h"
 #include "tests/window/window_fixture.h"
 #include "window/binding.h"
 #include "window/widgets.h"

@@ -1,7 +1,9 @@
 // "Enviar dados": the two requests of one send, the required CRM and CPF, and
 // what every answer of the server (or none) leaves in the window.
 #include "records/json.h"
+#include "checks/host_identity.h"
 #include "tests/window/test_road.h"
+#include "ui/messagebox.h"
 
 namespace {
 
@@ -93,7 +95,7 @@ TEST_P(SendLogTest, EnvelopeThenRecordWithOneJsonText) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Road, SendLogTest,
+    AnyDesktop, SendLogTest,
     ::testing::Values(SendCase{"NewPatient", "", "PUT Cadastro", 201, "Insert", 0, 0, kIncluido},
                       SendCase{"StoredPatient", "57", "POST Cadastro/57", 200, "Update", 57, 57, kAlterado},
                       // The message follows the status alone.

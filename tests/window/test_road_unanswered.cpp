@@ -5,7 +5,8 @@
 #include "records/json.h"
 #include "tests/window/registry_road.h"
 #include "tests/window/wait_watcher.h"
-#include "wait/wait.h"
+#include "ui/wait.h"
+#include "tests/window/test_road.h"
 
 namespace {
 

@@ -7,10 +7,12 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
-#include "server/settings.h"
+#include "client/settings.h"
 #include "tests/window/test_road.h"
 #include "tests/window/wait_watcher.h"
-#include "wait/wait.h"
+#include "ui/wait.h"
+#include "tests/support/real_input.h"
+#include "ui/busy.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "tests/support/real_input.h"
-#include "wait/wait.h"
+#include "ui/wait.h"
 
 // Watches for the wait window from a timer (the test's own code is blocked inside the
 // handler that waits), records what it shows, and acts on it once.
