@@ -25,9 +25,11 @@ bool SetUpWindow() {
     g_form->show();
     QElapsedTimer started;
     started.start();
-    while (g_form->TabControl1->currentIndex() != 0 && started.elapsed() < 30000)
+    // Ready once the version check has ended and the first clear has run: answers
+    // given before then would be cleared under the benchmark.
+    while (!g_form->Ready() && started.elapsed() < 30000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    if (g_form->TabControl1->currentIndex() != 0) return false;
+    if (!g_form->Ready()) return false;
 
     // Every question, the physician's fields and the patient's key too.
     AnswerTheQuestionnaire(*g_form, {.identity = true});

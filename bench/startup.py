@@ -1,13 +1,18 @@
 #!/usr/bin/env python3
-"""Start-up cost of the program against an empty Qt Widgets window.
+"""Start-up cost of the program against the forms alone and an empty window.
 
-Runs both first-frame programs (bench_first_frame_program, bench_first_frame_empty)
-in alternating pairs, offscreen, and reports the medians of the per-pair ratios of
-the time from start to the first drawn frame and of the resident memory at that
-moment. The program's settings point at a loopback port where nothing listens, so
-its version check fails at once, as for an unreachable server.
+Runs the three first-frame programs offscreen: the program
+(bench_first_frame_program), its seven tab forms with no logic in a tab widget of
+the window's size (bench_first_frame_forms) and an empty Qt Widgets window of that
+size (bench_first_frame_empty). Each round runs all three, in an order that
+rotates from round to round, so that a change of the machine's load falls on all
+of them alike. Reports the medians of the per-round ratios of the time from start
+to the first drawn frame and of the resident memory at that moment, with their
+spread, and the machine's load average before and after. The program's settings
+point at a loopback port where nothing listens, so its version check fails at
+once, as for an unreachable server.
 
-usage: bench/startup.py [BUILD_DIR] [--pairs N]
+usage: bench/startup.py [BUILD_DIR] [--rounds N]
 """
 import argparse
 import os
@@ -17,6 +22,10 @@ import subprocess
 import sys
 import tempfile
 import time
+
+NAMES = ("program", "forms", "empty")
+# (numerator, denominator): the program against its floor and the yardstick, and the floor itself.
+PAIRS = (("program", "forms"), ("program", "empty"), ("forms", "empty"))
 
 
 def free_port():
@@ -34,14 +43,23 @@ def run(path, env):
     return (int(fields[0]) - start) / 1e6, int(fields[1])
 
 
+def spread(values):
+    q = statistics.quantiles(values, n=4) if len(values) > 1 else [values[0]] * 3
+    return f"median {statistics.median(values):5.2f}  (quartiles {q[0]:.2f}-{q[2]:.2f}, min {min(values):.2f}, max {max(values):.2f})"
+
+
+def load():
+    return " ".join(f"{x:.2f}" for x in os.getloadavg())
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("build", nargs="?", default="build")
-    parser.add_argument("--pairs", type=int, default=21)
+    parser.add_argument("--rounds", type=int, default=21)
     args = parser.parse_args()
-    program = os.path.join(args.build, "bench", "bench_first_frame_program")
-    empty = os.path.join(args.build, "bench", "bench_first_frame_empty")
+    paths = {name: os.path.join(args.build, "bench", f"bench_first_frame_{name}") for name in NAMES}
 
+    load_before = load()
     with tempfile.TemporaryDirectory() as config:
         os.makedirs(os.path.join(config, "Vaskarol"))
         ini = os.path.join(config, "Vaskarol", "KLV-COVID19.ini")
@@ -54,23 +72,24 @@ def main():
         env.pop("https_proxy", None)
         env.pop("http_proxy", None)
 
-        run(program, env), run(empty, env)  # warm the file cache
-        rows = []
-        for i in range(args.pairs):
-            if i % 2 == 0:
-                p, e = run(program, env), run(empty, env)
-            else:
-                e, p = run(empty, env), run(program, env)
-            rows.append((p, e))
+        for name in NAMES:  # warm the file cache
+            run(paths[name], env)
+        rounds = []
+        for i in range(args.rounds):
+            order = NAMES[i % 3:] + NAMES[:i % 3]
+            rounds.append({name: run(paths[name], env) for name in order})
 
-    time_ratios = [p[0] / e[0] for p, e in rows]
-    mem_ratios = [p[1] / e[1] for p, e in rows]
     med = statistics.median
-    print(f"pairs: {len(rows)}")
-    print(f"first frame ms   program {med(p[0] for p, _ in rows):8.1f}   empty {med(e[0] for _, e in rows):8.1f}")
-    print(f"resident kB      program {med(p[1] for p, _ in rows):8.0f}   empty {med(e[1] for _, e in rows):8.0f}")
-    print(f"time ratio   median {med(time_ratios):.2f}  (min {min(time_ratios):.2f}, max {max(time_ratios):.2f})")
-    print(f"memory ratio median {med(mem_ratios):.2f}  (min {min(mem_ratios):.2f}, max {max(mem_ratios):.2f})")
+    print(f"rounds: {len(rounds)}   load average before {load_before}, after {load()}")
+    for name in NAMES:
+        times = [r[name][0] for r in rounds]
+        mems = [r[name][1] for r in rounds]
+        print(f"{name:8s} first frame ms {med(times):7.1f} ({min(times):.1f}-{max(times):.1f})"
+              f"   resident kB {med(mems):7.0f} ({min(mems):.0f}-{max(mems):.0f})")
+    for a, b in PAIRS:
+        print(f"{a} / {b}")
+        print(f"  time   {spread([r[a][0] / r[b][0] for r in rounds])}")
+        print(f"  memory {spread([r[a][1] / r[b][1] for r in rounds])}")
 
 
 if __name__ == "__main__":

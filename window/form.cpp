@@ -40,6 +40,8 @@ namespace {
 constexpr int kWidth = 825;
 constexpr int kHeight = 655;
 constexpr int kTabHeight = 32;
+// How long the version check waits for the window's first frame.
+constexpr int kFirstFrameWaitMs = 1000;
 
 struct TabButton {
     const char* name;
@@ -226,6 +228,22 @@ void TForm_KLV_Covid19::showEvent(QShowEvent* event) {
     // Drawn on the consent tab while the version check runs (the stored layout's
     // diagnosis tab would flash); it takes no input until the check has ended.
     TabControl1->setCurrentIndex(0);
+    uiConsentimento->lblVersao->setText(QStringLiteral("Versão: ") + QString::fromLatin1(Versao));
+    // The check begins once the first frame is on the screen (a window shown but
+    // not yet exposed paints nothing, so posting it from here would run it first),
+    // or after a short while for a window that is not drawn, such as a minimised one.
+    QTimer::singleShot(kFirstFrameWaitMs, this, &TForm_KLV_Covid19::PostFormShow);
+}
+
+void TForm_KLV_Covid19::paintEvent(QPaintEvent* event) {
+    QWidget::paintEvent(event);
+    // Posted from the paint, so it runs once the whole frame has been flushed.
+    if (m_shown) PostFormShow();
+}
+
+void TForm_KLV_Covid19::PostFormShow() {
+    if (m_formShowPosted) return;
+    m_formShowPosted = true;
     PostWhenIdle(this, [this] { RunGuarded(this, [this] { FormShow(); }); });
 }
 
@@ -274,7 +292,6 @@ bool TForm_KLV_Covid19::datanascimentoKeyDown(QKeyEvent* event) { return IsTyped
 // ---- Start-up and consent ----
 
 void TForm_KLV_Covid19::FormShow() {
-    uiConsentimento->lblVersao->setText(QStringLiteral("Versão: ") + QString::fromLatin1(Versao));
     repaint();  // the physician sees the window before the version check begins
     ReportSettingsProblem();
     if (!ValidaVersao()) {

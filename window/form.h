@@ -141,6 +141,7 @@ public:
 
 protected:
     void showEvent(class QShowEvent* event) override;
+    void paintEvent(class QPaintEvent* event) override;
     void closeEvent(class QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -154,6 +155,9 @@ private:
     TabBinding setupSintomas(QWidget* page);
     TabBinding setupExames(QWidget* page);
     TabBinding setupComorbidades(QWidget* page);
+
+    // Queues the start-up (the version check) once, after the first frame.
+    void PostFormShow();
 
     // The chosen tab's handler, run once the page has switched.
     void QueueTabItemClick(int index);
@@ -174,6 +178,7 @@ private:
     std::map<QObject*, FieldEvents> m_fieldEvents;
     ServerSettings m_settings;
     bool m_shown = false;
+    bool m_formShowPosted = false;
     bool m_tabClickQueued = false;
     int m_tabClicked = -1;
     bool m_ready = false;

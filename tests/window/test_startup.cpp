@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <optional>
 
 #include "localserver/local_server.h"
 #include "tests/support/test_certificates.h"
@@ -73,6 +74,60 @@ INSTANTIATE_TEST_SUITE_P(
         StartupCase{"ClientErrorJsonObject", 404, "{\"error\":\"not here\"}", true, false},
         StartupCase{"ClientErrorHtml", 404, "<html>nope</html>", false, false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// ---- the start-up waits for the window's first frame ----
+
+struct FirstFrameCase {
+    const char* name;
+    bool drawn;  // false: the window is shown but paints nothing (as when minimised)
+};
+
+void PrintTo(const FirstFrameCase& c, std::ostream* os) { *os << c.name; }
+
+class FirstFrameTest : public WindowFixture, public ::testing::WithParamInterface<FirstFrameCase> {};
+
+// Notes whether the main window had been painted when the first other window showed.
+class FirstWindowsSeen : public QObject {
+public:
+    bool formPainted = false;
+    std::optional<bool> paintedBeforeOtherWindow;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (!watched->isWidgetType() || !static_cast<QWidget*>(watched)->isWindow()) return false;
+        const bool isForm = watched->objectName() == QStringLiteral("Form_KLV_Covid19");
+        if (isForm && event->type() == QEvent::Paint) formPainted = true;
+        if (!isForm && event->type() == QEvent::Show && !paintedBeforeOtherWindow)
+            paintedBeforeOtherWindow = formPainted;
+        return false;
+    }
+};
+
+// The start-up's first message (the settings problem, then the version check) comes
+// over a window already on the screen; a window that paints nothing still starts.
+TEST_P(FirstFrameTest, StartUpBeginsOnceTheWindowIsDrawnOrCannotBe) {
+    FirstWindowsSeen seen;
+    qApp->installEventFilter(&seen);
+    server.onResource("GET", "Sistema/1", Reply(200, ScriptedServer::wrap(SistemaJson(VK_VERSION, false))));
+    ServerSettings settings = Settings(server.baseUrl());
+    settings.problemKind = TSettingsProblem::Missing;
+    settings.filePath = QStringLiteral("/nowhere/KLV-COVID19.ini");
+
+    form = std::make_unique<TForm_KLV_Covid19>(settings);
+    form->Terminate = [this](int status) { terminated = status; };
+    form->setUpdatesEnabled(GetParam().drawn);
+    form->show();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return terminated || form->Ready(); }, 20000));
+    qApp->removeEventFilter(&seen);
+
+    EXPECT_FALSE(terminated.has_value());
+    EXPECT_EQ(Targets(), std::vector<std::string>{"GET " + Resource("Sistema/1")});
+    ASSERT_EQ(modals.seen().size(), 1);
+    ASSERT_TRUE(seen.paintedBeforeOtherWindow.has_value());
+    EXPECT_EQ(*seen.paintedBeforeOtherWindow, GetParam().drawn);
+}
+
+INSTANTIATE_TEST_SUITE_P(Window, FirstFrameTest,
+                         ::testing::Values(FirstFrameCase{"Drawn", true}, FirstFrameCase{"NeverDrawn", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ---- a certificate the version check cannot accept ----
 
