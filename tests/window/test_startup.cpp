@@ -56,7 +56,7 @@ TEST_P(StartupTest, VersionCheckOutcome) {
         EXPECT_EQ(w<TDateEdit>("data_coleta_covid19_sorologia")->text(), QString());
         EXPECT_EQ(w<TDateEdit>("data_coleta_covid19_pcr")->text(), QString());
     }
-    EXPECT_EQ(form->Paciente, nullptr);
+    EXPECT_EQ(form->PacienteHeld(), nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(
