@@ -109,7 +109,7 @@ TEST_F(ThroughClientTest, LearnsAPhysicianFromHisFirstRecord) {
     auto medico = rest.GetMedico(QStringLiteral("77/777-mg")).Record();
     EXPECT_GT(medico->GetId(), 0);
     EXPECT_EQ(medico->GetCRM(), crm);
-    EXPECT_EQ(medico->GetMedico(), record.GetMedico().Record());
+    EXPECT_EQ(medico->GetMedico(), record.GetMedico());
     EXPECT_EQ(medico->GetMedicoEmail(), record.GetMedicoEmail());
     EXPECT_EQ(medico->GetMedicoTelefone(), record.GetMedicoTelefone());
     EXPECT_FALSE(medico->GetMedicoSus());
