@@ -63,7 +63,7 @@ void BM_BareCurl_GetSistema(benchmark::State& state) { bareGet(state, "/Sistema/
 
 void BM_RESTSet_GetSistema(benchmark::State& state) {
     TRESTSet rest(settings());
-    for (auto _ : state) benchmark::DoNotOptimize(rest.GetSistema());
+    for (auto _ : state) benchmark::DoNotOptimize(rest.GetSistema().Record());
 }
 
 // The request alone, without reading a record: the set's transport cost.
@@ -71,8 +71,7 @@ void BM_RESTSet_ExecuteOnly(benchmark::State& state) {
     TRESTSet rest(settings());
     rest.GetSistema();  // leaves the client set prepared for the same GET
     for (auto _ : state) {
-        rest.RESTRequest1.Execute();
-        benchmark::DoNotOptimize(rest.RESTResponse1.Content);
+        benchmark::DoNotOptimize(rest.RESTRequest1.Execute().Content);
     }
 }
 
@@ -80,7 +79,7 @@ void BM_BareCurl_GetMedico(benchmark::State& state) { bareGet(state, "/Medico/12
 
 void BM_RESTSet_GetMedico(benchmark::State& state) {
     TRESTSet rest(settings());
-    for (auto _ : state) benchmark::DoNotOptimize(rest.GetMedico(QStringLiteral("123456SP")));
+    for (auto _ : state) benchmark::DoNotOptimize(rest.GetMedico(QStringLiteral("123456SP")).Record());
 }
 
 }  // namespace

@@ -30,7 +30,7 @@ void lookup(benchmark::State& state, bool throughWaiter) {
     TRequestWaiter waiter(&window);
     TRESTSet rest(settingsFor(server));
     if (throughWaiter) rest.waiter = &waiter;
-    for (auto _ : state) benchmark::DoNotOptimize(rest.GetMedico(QStringLiteral("123456SP")));
+    for (auto _ : state) benchmark::DoNotOptimize(rest.GetMedico(QStringLiteral("123456SP")).Record());
 }
 
 void BM_LookupOnTheCallingThread(benchmark::State& state) { lookup(state, false); }

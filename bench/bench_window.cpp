@@ -20,8 +20,7 @@ TCovid19 g_record;
 bool SetUpWindow() {
     ServerSettings settings;
     settings.ServerBaseURL = QStringLiteral("http://127.0.0.1:1");
-    g_form = std::make_unique<TForm_KLV_Covid19>(settings);
-    g_form->Terminate = [](int) {};
+    g_form = std::make_unique<TForm_KLV_Covid19>(settings, TFormOptions{.Terminate = [](int) {}});
     g_form->show();
     QElapsedTimer started;
     started.start();

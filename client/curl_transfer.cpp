@@ -90,10 +90,7 @@ size_t onHeader(char* data, size_t size, size_t n, void* user) {
     if (line.startsWith("HTTP/")) {
         // A new reply begins (a redirect was followed): only the last one counts.
         s->result->statusLine = normalisedStatusLine(line);
-        s->result->headers.clear();
         s->result->body.clear();
-    } else if (const qsizetype colon = line.indexOf(':'); colon > 0) {
-        s->result->headers.append({line.left(colon).trimmed(), line.mid(colon + 1).trimmed()});
     }
     return size * n;
 }

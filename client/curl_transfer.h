@@ -1,8 +1,6 @@
 #pragma once
 
 #include <QByteArray>
-#include <QList>
-#include <QPair>
 #include <atomic>
 #include <vector>
 
@@ -19,7 +17,6 @@ struct CurlResult {
     int status = 0;
     QByteArray statusLine;  // of the last reply, after redirects
     QByteArray contentType;
-    QList<QPair<QByteArray, QByteArray>> headers;  // of the last reply
     QByteArray body;
 };
 

@@ -17,13 +17,11 @@ QString TRESTSet::Base() const { return m_settings.ServerBaseURL + QStringLitera
 void TRESTSet::Reset() {
     RESTClient1.ResetToDefaults();
     RESTRequest1.ResetToDefaults();
-    RESTResponse1.ResetToDefaults();
     RESTClient1.Authenticator = &HTTPBasicAuthenticator1;
     RESTClient1.SettingsProblem = m_settings.problem;
     RESTClient1.CACertificateFile = m_settings.ServerCACertificate;
     RESTClient1.ConnectTimeoutMs = connectTimeoutMs;
     RESTRequest1.Client = &RESTClient1;
-    RESTRequest1.Response = &RESTResponse1;
     RESTRequest1.TimeoutMs = replyTimeoutMs;
     RESTRequest1.DeadlineMs = deadlineMs;
     RESTRequest1.MaxReplyBytes = maxReplyBytes;
@@ -31,55 +29,54 @@ void TRESTSet::Reset() {
     RESTClient1.Waiter = waiter;
 }
 
-// A GET of a whole URL; the reply body with the server's wrapping taken off.
-QString TRESTSet::Lookup(const QString& url, TRESTActivity activity) {
+template <class T>
+std::unique_ptr<T> TRESTLookup<T>::Record() const {
+    return JsonToObject<T>(UnwrapResult(Content));
+}
+template struct TRESTLookup<TCovid19Sistema>;
+template struct TRESTLookup<TCovid19>;
+
+// A GET of a whole URL.
+TRESTResponse TRESTSet::Lookup(const QString& url, TRESTActivity activity) {
     Reset();
     RESTRequest1.Activity = activity;
     RESTClient1.BaseURL = url;
     RESTRequest1.Method = TRESTMethod::GET;
-    RESTRequest1.Execute();
-    return UnwrapResult(RESTResponse1.Content);
+    return RESTRequest1.Execute();
 }
 
-std::unique_ptr<TCovid19Sistema> TRESTSet::GetSistema() {
-    return JsonToObject<TCovid19Sistema>(Lookup(Base() + QStringLiteral("/Sistema/1"), TRESTActivity::VersionCheck));
+TRESTLookup<TCovid19Sistema> TRESTSet::GetSistema() {
+    return {Lookup(Base() + QStringLiteral("/Sistema/1"), TRESTActivity::VersionCheck)};
 }
 
-std::unique_ptr<TCovid19> TRESTSet::GetMedico(const QString& aCRM) {
-    return JsonToObject<TCovid19>(Lookup(Base() + QStringLiteral("/Medico/") + EncodePathSegment(aCRM), TRESTActivity::PhysicianLookup));
+TRESTLookup<TCovid19> TRESTSet::GetMedico(const QString& aCRM) {
+    return {Lookup(Base() + QStringLiteral("/Medico/") + EncodePathSegment(aCRM), TRESTActivity::PhysicianLookup)};
 }
 
-std::unique_ptr<TCovid19> TRESTSet::GetCadastro(const QString& aCPF, TRESTActivity activity) {
-    return JsonToObject<TCovid19>(Lookup(Base() + QStringLiteral("/Cadastro/") + EncodePathSegment(aCPF), activity));
+TRESTLookup<TCovid19> TRESTSet::GetCadastro(const QString& aCPF, TRESTActivity activity) {
+    return {Lookup(Base() + QStringLiteral("/Cadastro/") + EncodePathSegment(aCPF), activity)};
 }
 
-void TRESTSet::PutJsonString(const QString& envelopeJson) {
+TRESTResponse TRESTSet::Write(TRESTWrite use, const QString& json, const QString& id) {
     Reset();
-    RESTClient1.BaseURL = Base();
-    RESTRequest1.Resource = QStringLiteral("/JsonString");
-    RESTRequest1.Method = TRESTMethod::PUT;
+    // The two PUTs address the base with a resource; the POST puts its whole URL in the base.
+    switch (use) {
+    case TRESTWrite::Envelope:
+        RESTClient1.BaseURL = Base();
+        RESTRequest1.Resource = QStringLiteral("/JsonString");
+        RESTRequest1.Method = TRESTMethod::PUT;
+        break;
+    case TRESTWrite::NewRecord:
+        RESTClient1.BaseURL = Base();
+        RESTRequest1.Resource = QStringLiteral("/Cadastro");
+        RESTRequest1.Method = TRESTMethod::PUT;
+        break;
+    case TRESTWrite::ChangedRecord:
+        RESTClient1.BaseURL = Base() + QStringLiteral("/Cadastro/") + EncodePathSegment(id);
+        RESTRequest1.Method = TRESTMethod::POST;
+        break;
+    }
     RESTRequest1.ClearBody();
-    RESTRequest1.AddBody(envelopeJson, kJson);
-    RESTRequest1.Execute();
-}
-
-int TRESTSet::PutCadastro(const QString& recordJson) {
-    Reset();
-    RESTClient1.BaseURL = Base();
-    RESTRequest1.Resource = QStringLiteral("/Cadastro");
-    RESTRequest1.Method = TRESTMethod::PUT;
-    RESTRequest1.ClearBody();
-    RESTRequest1.AddBody(recordJson, kJson);
-    RESTRequest1.Execute();
-    return RESTResponse1.StatusCode;
-}
-
-int TRESTSet::PostCadastro(const QString& id, const QString& recordJson) {
-    Reset();
-    RESTClient1.BaseURL = Base() + QStringLiteral("/Cadastro/") + EncodePathSegment(id);
-    RESTRequest1.Method = TRESTMethod::POST;
-    RESTRequest1.ClearBody();
-    RESTRequest1.AddBody(recordJson, kJson);
-    RESTRequest1.Execute();
-    return RESTResponse1.StatusCode;
+    RESTRequest1.AddBody(json, kJson);
+    return RESTRequest1.Execute();
 }

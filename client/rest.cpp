@@ -68,14 +68,6 @@ void TRESTClient::ResetToDefaults() {
     ConnectTimeoutMs = 30000;
 }
 
-void TRESTResponse::ResetToDefaults() {
-    StatusCode = 0;
-    StatusText.clear();
-    Content.clear();
-    ContentType.clear();
-    Headers.clear();
-}
-
 void TRESTRequest::ResetToDefaults() {
     Method = TRESTMethod::GET;
     Resource.clear();
@@ -118,8 +110,8 @@ QString TRESTRequest::FullURL() const {
     return QString::fromLatin1(out);
 }
 
-void TRESTRequest::Execute() {
-    if (!Client || !Response) throw ERESTError(QStringLiteral("REST request failed: the request has no client"));
+TRESTResponse TRESTRequest::Execute() {
+    if (!Client) throw ERESTError(QStringLiteral("REST request failed: the request has no client"));
     if (!Client->SettingsProblem.isEmpty())
         throw ERESTError(QStringLiteral("REST request failed: ") + Client->SettingsProblem, TRESTFailure::Settings);
 
@@ -162,12 +154,15 @@ void TRESTRequest::Execute() {
         r = t.perform();
     if (!r.ok) throw ERESTError(QStringLiteral("REST request failed: ") + QString::fromUtf8(r.error), r.failure, r.requestSent);
 
-    Response->StatusCode = r.status;
-    Response->StatusText = QString::fromLatin1(r.statusLine);
-    Response->ContentType = QString::fromLatin1(r.contentType);
-    Response->Headers = r.headers;
-    Response->Content = decodeBody(r.body, r.contentType, Client->FallbackCharsetEncoding);
-    if (Client->RaiseExceptionOn500 && r.status >= 500) throw ERESTError(Response->StatusText, TRESTFailure::ServerError, true);
+    TRESTResponse reply;
+    reply.StatusCode = r.status;
+    reply.StatusText = QString::fromLatin1(r.statusLine);
+    reply.Content = decodeBody(r.body, r.contentType, Client->FallbackCharsetEncoding);
+    if (Client->RaiseExceptionOn500 && r.status >= 500) {
+        const QString line = reply.StatusText;
+        throw ERESTError(line, TRESTFailure::ServerError, true, std::move(reply));
+    }
+    return reply;
 }
 
 QString ERESTError::advice() const {

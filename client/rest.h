@@ -1,10 +1,9 @@
 #pragma once
 
 #include <QByteArray>
-#include <QList>
-#include <QPair>
 #include <QString>
 #include <functional>
+#include <utility>
 
 #include "records/errors.h"
 
@@ -29,21 +28,33 @@ enum class TRESTFailure {
     Other,
 };
 
+// What the server answered to one request. Each request returns its own: nothing
+// of an earlier reply is left in it.
+struct TRESTResponse {
+    int StatusCode = 0;  // 0: no answer
+    QString StatusText;  // the status line, e.g. "HTTP/1.1 404 Not Found"
+    QString Content;     // the body decoded with the reply's charset
+};
+
 // A request that got no answer, or an answer of 500 and above. The message is the
 // technical line ("REST request failed: ..." or the status line); advice() says in
 // Portuguese what happened and what to do.
 class ERESTError : public EVaskarolError {
 public:
-    explicit ERESTError(const QString& message, TRESTFailure failure = TRESTFailure::Other, bool requestSent = false)
-        : EVaskarolError(message), m_failure(failure), m_requestSent(requestSent) {}
+    explicit ERESTError(const QString& message, TRESTFailure failure = TRESTFailure::Other, bool requestSent = false,
+                        TRESTResponse reply = {})
+        : EVaskarolError(message), m_failure(failure), m_requestSent(requestSent), m_reply(std::move(reply)) {}
     TRESTFailure failure() const { return m_failure; }
     // The request, or some of it, went out before the failure: the server may have acted on it.
     bool requestSent() const { return m_requestSent; }
+    // The answer of 500 and above that raised the error; status 0 when none came.
+    const TRESTResponse& reply() const { return m_reply; }
     QString advice() const override;
 
 private:
     TRESTFailure m_failure;
     bool m_requestSent;
+    TRESTResponse m_reply;
 };
 
 // Whether the failure is about the server's certificate or its TLS: the connection
@@ -85,21 +96,9 @@ public:
     void ResetToDefaults();
 };
 
-class TRESTResponse {
-public:
-    int StatusCode = 0;
-    QString StatusText;  // the status line, e.g. "HTTP/1.1 404 Not Found"
-    QString Content;     // the body decoded with the reply's charset
-    QString ContentType;
-    QList<QPair<QByteArray, QByteArray>> Headers;
-
-    void ResetToDefaults();
-};
-
 class TRESTRequest {
 public:
     TRESTClient* Client = nullptr;
-    TRESTResponse* Response = nullptr;
     TRESTMethod Method = TRESTMethod::GET;
     QString Resource;
     QString Body;
@@ -115,8 +114,8 @@ public:
     void ResetToDefaults();
     void ClearBody();
     void AddBody(const QString& body, const QString& contentType);
-    // Blocks until the whole reply is in Response; raises ERESTError as the client rules say.
-    void Execute();
+    // Blocks until the whole reply is in; raises ERESTError as the client rules say.
+    TRESTResponse Execute();
     // The URL that Execute addresses: base trimmed, one slash, resource without leading slashes.
     QString FullURL() const;
 };

@@ -118,9 +118,9 @@ TrialResult TryServer(const QString& address, const QString& user, const QString
     rest.connectTimeoutMs = timeoutMs;
     rest.replyTimeoutMs = timeoutMs;
     rest.waiter = waiter;
+    TRESTLookup<TCovid19Sistema> reply;
     try {
-        const auto sistema = rest.GetSistema();
-        return FromStatus(rest.RESTResponse1, sistema.get());
+        reply = rest.GetSistema();
     } catch (const ERESTError& e) {
         if (e.failure() == TRESTFailure::Cancelled)
             return Result(TrialOutcome::Cancelled,
@@ -128,7 +128,7 @@ TrialResult TryServer(const QString& address, const QString& user, const QString
         if (IsTLSFailure(e.failure()) || e.failure() == TRESTFailure::InsecureRedirect ||
             e.failure() == TRESTFailure::Settings)
             return FromRefusal(e);
-        if (rest.RESTResponse1.StatusCode >= 500)
+        if (e.reply().StatusCode >= 500)
             return Result(TrialOutcome::ServerError,
                           QStringLiteral("O servidor respondeu com um erro. Tente mais tarde ou "
                                          "avise o responsável pelo servidor."),
@@ -138,7 +138,13 @@ TrialResult TryServer(const QString& address, const QString& user, const QString
                                      "com a rede."),
                       e.message());
     } catch (const std::exception&) {
+        return FromStatus(reply, nullptr);
+    }
+    try {
+        const auto sistema = reply.Record();
+        return FromStatus(reply, sistema.get());
+    } catch (const std::exception&) {
         // The answer was not a record: its status says whether the login was refused.
-        return FromStatus(rest.RESTResponse1, nullptr);
+        return FromStatus(reply, nullptr);
     }
 }

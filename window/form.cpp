@@ -18,8 +18,6 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 
 #include "ui/input.h"
 #include "ui/messagebox.h"
@@ -55,6 +53,9 @@ constexpr TabButton kTabs[] = {
     {"TabItem5", "Sintomas", 78, 14},       {"TabItem6", "Exames", 67, 14},
     {"TabItem7", "Comorbidades", 112, 14},
 };
+
+// The answer of a server that refused the user name or the password.
+bool AuthRefused(int status) { return status == 401 || status == 403; }
 
 // Tab buttons of fixed widths and height, each caption in its own font size.
 class TTabBar : public QTabBar {
@@ -137,25 +138,21 @@ private:
 
 }  // namespace
 
-TForm_KLV_Covid19::TForm_KLV_Covid19(const ServerSettings& settings, QWidget* parent)
+TForm_KLV_Covid19::TForm_KLV_Covid19(const ServerSettings& settings, TFormOptions options, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
       REST(settings),
+      Terminate(std::move(options.Terminate)),
       m_settings(settings) {
     REST.waiter = &Waiter;
+    REST.connectTimeoutMs = options.connectTimeoutMs;
+    REST.replyTimeoutMs = options.replyTimeoutMs;
+    Waiter.showAfterMs = options.showAfterMs;
     setObjectName(QStringLiteral("Form_KLV_Covid19"));
     setWindowTitle(QStringLiteral("Vaskarol KLV COVID-19"));
     setFixedSize(kWidth, kHeight);
-    // The laid-out widths were made for a narrow sans-serif face; the window
-    // carries it itself so that every desktop measures its captions the same way.
-    QFont face(QStringLiteral("DejaVu Sans Condensed"));
-    face.setStyleHint(QFont::SansSerif);
-    setFont(face);
-
-    Terminate = [](int status) {
-        std::fflush(nullptr);
-        std::quick_exit(status);
-    };
+    // The window carries the layout's face itself, also where no program set it.
+    setFont(LayoutFace());
 
     auto* tabs = new TTabWidget(this);
     TabControl1 = tabs;
@@ -363,21 +360,17 @@ void TForm_KLV_Covid19::ReportSettingsProblem() {
 bool TForm_KLV_Covid19::ValidaVersao() {
     bool result = false;
     try {
-        std::unique_ptr<TCovid19Sistema> sistema;
-        try {
-            sistema = REST.GetSistema();
-        } catch (const EConversionError&) {
-            if (!AuthRefused()) throw;
-        }
+        const TRESTLookup<TCovid19Sistema> reply = REST.GetSistema();
         // A refused user name or password is not an outdated version: say so, and go on.
-        if (AuthRefused()) {
+        if (AuthRefused(reply.StatusCode)) {
             ShowErrorBox(this,
                          QStringLiteral("O servidor recusou o nome de usuário ou a senha. Confira ServerUserName "
                                         "e ServerPassword no arquivo de configurações, ou use o programa "
                                         "Configurar servidor (VaskarolConfigurar)."),
-                         REST.RESTResponse1.StatusText);
+                         reply.StatusText);
             return true;
         }
+        const std::unique_ptr<TCovid19Sistema> sistema = reply.Record();
         if (!sistema || sistema->Valor != QString::fromLatin1(Versao))
             ApplicationShowMessage(QStringLiteral("Essa versão está desatualizada, faça o download novamente."),
                                    QStringLiteral("Versão desatualizada"), QString(), QStringLiteral("Ok"));
@@ -393,11 +386,6 @@ bool TForm_KLV_Covid19::ValidaVersao() {
         result = true;
     }
     return result;
-}
-
-bool TForm_KLV_Covid19::AuthRefused() const {
-    const int status = REST.RESTResponse1.StatusCode;
-    return status == 401 || status == 403;
 }
 
 bool TForm_KLV_Covid19::VerificaTermo() {

@@ -12,6 +12,7 @@
 #include "client/settings.h"
 #include "window/binding.h"
 #include "ui/wait.h"
+#include "window/program_setup.h"
 
 #include "vk_version.h"
 
@@ -30,36 +31,65 @@ class TabExames;
 class TabComorbidades;
 }  // namespace Ui
 
-// Releases the record held in Paciente on every way out of a lookup, load or
-// send, an error included.
-struct PacienteGuard {
-    std::unique_ptr<TCovid19>& held;
-    ~PacienteGuard() { held.reset(); }
+// What the window is given at construction besides the settings: how long it
+// waits and how it ends the process. The defaults are the program's.
+struct TFormOptions {
+    // A request under way shows the wait window once it has taken this long.
+    int showAfterMs = 500;
+    // Every request's time-outs: for the connection, and for a reply that stops coming.
+    int connectTimeoutMs = 30000;
+    int replyTimeoutMs = 30000;
+    // Called instead of running on when the server blocks this version (status 0).
+    std::function<void(int)> Terminate = EndProcess;
 };
 
-// The one window of the program: seven tab pages, the four REST objects and,
-// for the length of one lookup, load or send, the record in Paciente.
+// The one window of the program: seven tab pages, the REST objects and, for the
+// length of one lookup, load or send, the record in Paciente.
 class TForm_KLV_Covid19 : public QWidget {
     Q_OBJECT
 public:
-    explicit TForm_KLV_Covid19(const ServerSettings& settings, QWidget* parent = nullptr);
+    explicit TForm_KLV_Covid19(const ServerSettings& settings, TFormOptions options = {}, QWidget* parent = nullptr);
     ~TForm_KLV_Covid19() override;
 
-    static constexpr const char* Versao = VK_VERSION;
-
-    // Null at every moment the user can act.
-    std::unique_ptr<TCovid19> Paciente;
-    TRESTSet REST;
     QTabWidget* TabControl1 = nullptr;
-
-    // How requests wait: on a worker thread, behind the wait window.
-    TRequestWaiter Waiter{this};
 
     // True once the start-up has run and the window is usable.
     bool Ready() const { return m_ready; }
 
-    // Called instead of running on when the server blocks this version (status 0).
-    // The program ends the process; tests record the call.
+    // The record held by a lookup, load or send under way; null at every moment
+    // the user can act.
+    const TCovid19* PacienteHeld() const { return Paciente.get(); }
+
+    // Whole-window operations (the tests and benchmarks also call them directly).
+    int PesquisaPaciente(const QString& aCPF);
+    void CarregaFormulario(const TCovid19* aPaciente);
+    bool ValidaDados();
+    void Button1Click();
+    void LimpaTela();
+
+    // Binding tables of tabs 2 to 7, in tab order.
+    const TabBinding& Binding(int tab) const;
+
+protected:
+    void showEvent(class QShowEvent* event) override;
+    void paintEvent(class QPaintEvent* event) override;
+    void closeEvent(class QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    static constexpr const char* Versao = VK_VERSION;
+
+    // Releases the record held in Paciente on every way out of a lookup, load or
+    // send, an error included.
+    struct PacienteGuard {
+        std::unique_ptr<TCovid19>& held;
+        ~PacienteGuard() { held.reset(); }
+    };
+
+    std::unique_ptr<TCovid19> Paciente;
+    TRESTSet REST;
+    // How requests wait: on a worker thread, behind the wait window.
+    TRequestWaiter Waiter{this};
     std::function<void(int)> Terminate;
 
     // Tab pages' generated forms; object names are the control names.
@@ -76,7 +106,6 @@ public:
     bool ValidaVersao();
     // A settings file that cannot be used is said once, at start-up.
     void ReportSettingsProblem();
-    bool AuthRefused() const;  // the last answer was 401 or 403
     bool VerificaTermo();
     void TabItem2Click();
     void TabItem3Click();
@@ -124,28 +153,12 @@ public:
     void DateEditExit(TDateEdit* edit);
     bool ValidaDatas();
 
-    // Whole-window operations
-    int PesquisaPaciente(const QString& aCPF);
-    void CarregaFormulario(const TCovid19* aPaciente);
-    bool ValidaDados();
-    void Button1Click();
-    void LimpaTela();
     void btnCancelarClick();
-
-    // Binding tables of tabs 2 to 7, in tab order.
-    const TabBinding& Binding(int tab) const;
 
     // True when a bound control shows other than it did after the last clear,
     // load or completed send: answers a close would lose.
     bool HasUnsentAnswers() const;
 
-protected:
-    void showEvent(class QShowEvent* event) override;
-    void paintEvent(class QPaintEvent* event) override;
-    void closeEvent(class QCloseEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
     // One per page; each builds the page from its .ui, wires its handlers and
     // returns its binding table.
     void setupConsentimento(QWidget* page);

@@ -8,7 +8,7 @@
 int TForm_KLV_Covid19::PesquisaPaciente(const QString& aCPF) {
     if (aCPF.isEmpty()) return 0;
     PacienteGuard guard{Paciente};
-    Paciente = REST.GetCadastro(aCPF);
+    Paciente = REST.GetCadastro(aCPF).Record();
     CarregaFormulario(Paciente.get());
     return Paciente ? Paciente->GetId() : 0;
 }
@@ -16,7 +16,7 @@ int TForm_KLV_Covid19::PesquisaPaciente(const QString& aCPF) {
 bool TForm_KLV_Covid19::PesquisaMedico(const QString& aCRM) {
     if (aCRM.isEmpty()) return false;
     PacienteGuard guard{Paciente};
-    Paciente = REST.GetMedico(aCRM);
+    Paciente = REST.GetMedico(aCRM).Record();
     CarregaMedico(Paciente.get());
     return Paciente && !Paciente->GetCRM().isEmpty();
 }

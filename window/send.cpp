@@ -36,8 +36,8 @@ private:
 
 // The write may have been taken though no answer says so: the request went out and
 // the answer was lost. A gateway's 502 or 504 is the registry's answer lost on the way.
-bool AnswerLost(const ERESTError& e, int status) {
-    if (e.failure() == TRESTFailure::ServerError) return status == 502 || status == 504;
+bool AnswerLost(const ERESTError& e) {
+    if (e.failure() == TRESTFailure::ServerError) return e.reply().StatusCode == 502 || e.reply().StatusCode == 504;
     return e.requestSent();
 }
 
@@ -60,7 +60,7 @@ struct StoredCase {
 StoredCase LookUpStored(TRESTSet& rest, const QString& cpf) {
     StoredCase stored;
     try {
-        stored.record = rest.GetCadastro(cpf, TRESTActivity::SendCheck);
+        stored.record = rest.GetCadastro(cpf, TRESTActivity::SendCheck).Record();
     } catch (const EVaskarolError& e) {
         stored.problem = e.message();
     } catch (const std::exception& e) {
@@ -177,26 +177,28 @@ void TForm_KLV_Covid19::Button1Click() {
         envelope.ip = OrEmpty(GetLocalIP);
         envelope.nomecomputador = OrEmpty(GetLocalComputerName);
         envelope.jsonstring = recordJson;
-        REST.PutJsonString(ObjectToJsonString(envelope));
+        REST.Write(TRESTWrite::Envelope, ObjectToJsonString(envelope));
     }
 
     uiConsentimento->Memo1->setPlainText(recordJson);
     const bool update = !idText.isEmpty();
     const QString cpf = Paciente->GetPacienteCpf();
+    TRESTResponse reply;
     int status = 0;
     try {
-        status = update ? REST.PostCadastro(idText, recordJson) : REST.PutCadastro(recordJson);
+        reply = REST.Write(update ? TRESTWrite::ChangedRecord : TRESTWrite::NewRecord, recordJson, idText);
+        status = reply.StatusCode;
     } catch (const ERESTError& e) {
         // Never guessed: the registry itself says whether it took the case.
-        if (!AnswerLost(e, REST.RESTResponse1.StatusCode)) throw;
+        if (!AnswerLost(e)) throw;
         status = ConfirmUnanswered(REST, e, recordJson, cpf, update, idIsNumber ? id : 0);
     }
     if (status == 409 && !update)
-        status = ResolveAlreadyStored(REST, REST.RESTResponse1.StatusText, recordJson, cpf, Paciente->GetCRM());
+        status = ResolveAlreadyStored(REST, reply.StatusText, recordJson, cpf, Paciente->GetCRM());
     if (status != 200 && status != 201) {
         // A refused record is not a stored one: report it and keep every answer,
         // so the physician can remove the cause and send again.
-        const QString line = REST.RESTResponse1.StatusText;
+        const QString line = reply.StatusText;
         throw ERESTError(line.isEmpty() ? QStringLiteral("HTTP %1").arg(status) : line, TRESTFailure::Refused);
     }
 

@@ -27,6 +27,7 @@
 #include "tests/support/questionnaire.h"
 #include "window/binding.h"
 #include "window/form.h"
+#include "window/program_setup.h"
 #include "window/widgets.h"
 
 namespace {
@@ -59,8 +60,7 @@ ServerSettings Settings(const QString& url) {
 
 // A started window; waits until start-up has run (bounded).
 std::unique_ptr<TForm_KLV_Covid19> StartWith(const ServerSettings& settings) {
-    auto form = std::make_unique<TForm_KLV_Covid19>(settings);
-    form->Terminate = [](int) {};
+    auto form = std::make_unique<TForm_KLV_Covid19>(settings, TFormOptions{.Terminate = [](int) {}});
     form->show();
     QApplication::setActiveWindow(form.get());
     if (!QTest::qWaitFor([&] { return form->TabControl1->currentIndex() == 0; }, 60000)) {
@@ -160,9 +160,7 @@ void AnswerAsAPhysician(TForm_KLV_Covid19& form) {
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     // The program's own face (app/main.cpp), so the pictures show what physicians see.
-    QFont face(QStringLiteral("DejaVu Sans Condensed"));
-    face.setStyleHint(QFont::SansSerif);
-    QApplication::setFont(face);
+    QApplication::setFont(LayoutFace());
     if (argc != 4) {
         std::fprintf(stderr, "usage: VaskarolScreenshots OUTDIR URL OUTDATED_URL\n");
         return 2;

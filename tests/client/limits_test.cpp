@@ -56,12 +56,12 @@ TEST_P(LimitTest, EndsWithItsOwnMessageAndKeepsNoBody) {
     server.onResource("GET", "Medico/1SP", c.reply);
     rest.replyTimeoutMs = 1000;  // every drip restarts it: only the deadline can end a drip
     rest.deadlineMs = 2500;
-    const auto e = failureOf([&] { rest.GetMedico(QStringLiteral("1SP")); });
+    const auto e = failureOf([&] { rest.GetMedico(QStringLiteral("1SP")).Record(); });
     ASSERT_TRUE(e);
     EXPECT_EQ(e->failure(), c.failure);
     EXPECT_TRUE(e->message().startsWith(QString::fromLatin1(c.messageStart))) << e->what();
     EXPECT_FALSE(e->advice().isEmpty());
-    EXPECT_EQ(rest.RESTResponse1.Content, QString());
+    EXPECT_EQ(e->reply().Content, QString());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -80,9 +80,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ExchangeTest, AHugeReplyIsNotHeldInMemory) {
     server.onResource("GET", "Medico/1SP", filler(512LL << 20, false));
     server.onResource("GET", "Sistema/1", Reply(200, ScriptedServer::wrap("{}")));
-    rest.GetSistema();  // any first request: the transport's own start-up memory is not the reply's
+    rest.GetSistema().Record();  // any first request: the transport's own start-up memory is not the reply's
     const long before = ResidentKb();
-    EXPECT_TRUE(failureOf([&] { rest.GetMedico(QStringLiteral("1SP")); }));
+    EXPECT_TRUE(failureOf([&] { rest.GetMedico(QStringLiteral("1SP")).Record(); }));
     const long grown = ResidentKb() - before;
     EXPECT_LT(grown, 64 * 1024) << "kB grown while refusing a 512 MiB reply";
 }
@@ -92,12 +92,12 @@ TEST_F(ExchangeTest, AHugeReplyIsNotHeldInMemory) {
 TEST_F(ExchangeTest, NormalRepliesAreNeverCut) {
     const std::string bigRecord = R"({"id":7,"crmuf":"1SP","medico":")" + std::string(1 << 20, 'a') + R"("})";
     server.onResource("GET", "Medico/1SP", Reply(200, ScriptedServer::wrap(bigRecord)));
-    EXPECT_EQ(rest.GetMedico(QStringLiteral("1SP"))->GetMedico().size(), 1 << 20);
+    EXPECT_EQ(rest.GetMedico(QStringLiteral("1SP")).Record()->GetMedico().size(), 1 << 20);
 
     const std::string record = R"({"id":8,"crmuf":"2SP"})";
     server.onResource("GET", "Medico/2SP", drip(ScriptedServer::wrap(record), 20));
     rest.replyTimeoutMs = 1000;
-    EXPECT_EQ(rest.GetMedico(QStringLiteral("2SP"))->GetId(), 8);
+    EXPECT_EQ(rest.GetMedico(QStringLiteral("2SP")).Record()->GetId(), 8);
 }
 
 struct RedirectCase {
@@ -127,11 +127,10 @@ TEST_P(WriteRedirectTest, IsTheAnswerAndNothingIsSentAgain) {
                                                        c.resource.substr(c.resource.find(' ') + 1));
 }
 
-const auto putCadastro = [](TRESTSet& r) { return r.PutCadastro(QStringLiteral(R"({"id":0})")); };
-const auto postCadastro = [](TRESTSet& r) { return r.PostCadastro(QStringLiteral("57"), QStringLiteral(R"({"id":57})")); };
+const auto putCadastro = [](TRESTSet& r) { return r.Write(TRESTWrite::NewRecord, QStringLiteral(R"({"id":0})")).StatusCode; };
+const auto postCadastro = [](TRESTSet& r) { return r.Write(TRESTWrite::ChangedRecord, QStringLiteral(R"({"id":57})"), QStringLiteral("57")).StatusCode; };
 const auto putEnvelope = [](TRESTSet& r) {
-    r.PutJsonString(QStringLiteral("{}"));
-    return r.RESTResponse1.StatusCode;
+    return r.Write(TRESTWrite::Envelope, QStringLiteral("{}")).StatusCode;
 };
 
 INSTANTIATE_TEST_SUITE_P(
@@ -151,7 +150,7 @@ TEST_F(ExchangeTest, ALookupRedirectedToAnotherHostLosesTheAuthorization) {
     server.onResource("GET", "Medico/VELHO", moved);
     server.onResource("GET", "Medico/NOVO", Reply(200, ScriptedServer::wrap(R"({"id":7})")));
 
-    EXPECT_EQ(rest.GetMedico(QStringLiteral("VELHO"))->GetId(), 7);
+    EXPECT_EQ(rest.GetMedico(QStringLiteral("VELHO")).Record()->GetId(), 7);
     const auto log = server.requests();
     ASSERT_EQ(log.size(), 2u);
     EXPECT_TRUE(log[0].hasHeader("Authorization"));
@@ -214,7 +213,7 @@ TEST_P(ProxyTest, FollowsTheEnvironmentAsCommandLineToolsDo) {
         env.set(name, std::string(value) == "PROXY" ? proxy.baseUrl() : std::string(value));
 
     TRESTSet rest(SettingsFor(origin));
-    EXPECT_EQ(rest.GetSistema()->Valor, QStringLiteral("1.1.0"));
+    EXPECT_EQ(rest.GetSistema().Record()->Valor, QStringLiteral("1.1.0"));
     const auto viaProxy = proxy.requests();
     const auto direct = origin.requests();
     ASSERT_EQ(viaProxy.size() + direct.size(), 1u);

@@ -29,7 +29,7 @@ TEST_P(WriteFailureTest, SaysWhetherTheRequestWentOut) {
     if (c.serverGone) server.reset();
 
     try {
-        rest.PutCadastro(QStringLiteral("{\"id\":0}"));
+        rest.Write(TRESTWrite::NewRecord, QStringLiteral("{\"id\":0}"));
         FAIL() << "no error raised";
     } catch (const ERESTError& e) {
         EXPECT_EQ(e.failure(), c.failure) << e.what();

@@ -117,12 +117,12 @@ TEST_F(SettingsTest, ARefusedFileFailsEveryRequestWithoutTouchingTheNetwork) {
     TRESTSet rest(settings);
     const QString expected = QStringLiteral("REST request failed: ") + settings.problem;
     const std::vector<std::pair<const char*, std::function<void()>>> uses{
-        {"version check", [&] { rest.GetSistema(); }},
-        {"physician", [&] { rest.GetMedico(QStringLiteral("1SP")); }},
-        {"patient", [&] { rest.GetCadastro(QStringLiteral("123.456.789-09")); }},
-        {"envelope", [&] { rest.PutJsonString(QStringLiteral("{}")); }},
-        {"new record", [&] { rest.PutCadastro(QStringLiteral("{}")); }},
-        {"changed record", [&] { rest.PostCadastro(QStringLiteral("1"), QStringLiteral("{}")); }},
+        {"version check", [&] { rest.GetSistema().Record(); }},
+        {"physician", [&] { rest.GetMedico(QStringLiteral("1SP")).Record(); }},
+        {"patient", [&] { rest.GetCadastro(QStringLiteral("123.456.789-09")).Record(); }},
+        {"envelope", [&] { rest.Write(TRESTWrite::Envelope, QStringLiteral("{}")); }},
+        {"new record", [&] { rest.Write(TRESTWrite::NewRecord, QStringLiteral("{}")); }},
+        {"changed record", [&] { rest.Write(TRESTWrite::ChangedRecord, QStringLiteral("{}"), QStringLiteral("1")); }},
     };
     for (const auto& [name, use] : uses) {
         SCOPED_TRACE(name);
@@ -144,7 +144,7 @@ TEST_F(SettingsTest, AnAddressWithCredentialsIsRefusedBeforeAnythingIsSent) {
     settings.ServerBaseURL = QStringLiteral("http://medico:%1@127.0.0.1:%2").arg(kPassword).arg(server.port());
     TRESTSet rest(settings);
     try {
-        rest.GetSistema();
+        rest.GetSistema().Record();
         ADD_FAILURE() << "no error raised";
     } catch (const ERESTError& e) {
         EXPECT_EQ(e.failure(), TRESTFailure::AddressWithUserInfo);
@@ -166,7 +166,7 @@ TEST_F(SettingsTest, AnUnusableAuthorityFileFailsTheRequestBeforeItIsSent) {
         settings.ServerCACertificate = file;
         TRESTSet rest(settings);
         try {
-            rest.GetSistema();
+            rest.GetSistema().Record();
             ADD_FAILURE() << "no error raised";
         } catch (const ERESTError& e) {
             EXPECT_EQ(e.failure(), TRESTFailure::Settings);

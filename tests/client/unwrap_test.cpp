@@ -63,13 +63,13 @@ TEST_F(ExchangeTest, LookupRepliesReadAsTheRecordInside) {
         server.setDefault(Reply(200, row.body));
         if (row.conversionError) {
             try {
-                rest.GetCadastro(QStringLiteral("123.456.789-09"));
+                rest.GetCadastro(QStringLiteral("123.456.789-09")).Record();
                 ADD_FAILURE() << "no conversion error";
             } catch (const EConversionError& e) {
                 EXPECT_EQ(e.message(), QStringLiteral("The input value is not a valid Object"));
             }
         } else {
-            const auto record = rest.GetCadastro(QStringLiteral("123.456.789-09"));
+            const auto record = rest.GetCadastro(QStringLiteral("123.456.789-09")).Record();
             EXPECT_EQ(record->GetId(), row.id);
             EXPECT_EQ(record->GetTesteCovid19NaoRealizadoObs(), row.obs);
         }
@@ -79,7 +79,7 @@ TEST_F(ExchangeTest, LookupRepliesReadAsTheRecordInside) {
 TEST_F(ExchangeTest, TheVersionRecordIsReadFromItsWrapping) {
     server.onResource("GET", "Sistema/1",
                       Reply(200, ScriptedServer::wrap(R"({"valor":"1.1.0","bloqueia_versao_anterior":true})")));
-    const auto sistema = rest.GetSistema();
+    const auto sistema = rest.GetSistema().Record();
     EXPECT_EQ(sistema->Id, 0);
     EXPECT_EQ(sistema->Valor, QStringLiteral("1.1.0"));
     EXPECT_TRUE(sistema->BloqueiaVersao);

@@ -61,14 +61,9 @@ TEST(Reset, LeavesNothingOfTheEarlierRequest) {
     request.AddBody(QStringLiteral("{}"), QStringLiteral("application/json"));
     request.HandleRedirects = false;
     request.TimeoutMs = 5;
-    TRESTResponse response;
-    response.StatusCode = 404;
-    response.Content = QStringLiteral("x");
-    response.Headers.append(qMakePair(QByteArray("A"), QByteArray("b")));
 
     client.ResetToDefaults();
     request.ResetToDefaults();
-    response.ResetToDefaults();
 
     EXPECT_EQ(client.Authenticator, &auth);
     EXPECT_TRUE(client.BaseURL.isEmpty());
@@ -82,10 +77,6 @@ TEST(Reset, LeavesNothingOfTheEarlierRequest) {
     EXPECT_EQ(request.AcceptCharset, QStringLiteral("UTF-8, *;q=0.8"));
     EXPECT_TRUE(request.HandleRedirects);
     EXPECT_EQ(request.TimeoutMs, 30000);
-    EXPECT_EQ(response.StatusCode, 0);
-    EXPECT_TRUE(response.StatusText.isEmpty());
-    EXPECT_TRUE(response.Content.isEmpty());
-    EXPECT_TRUE(response.Headers.isEmpty());
 }
 
 }  // namespace

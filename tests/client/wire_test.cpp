@@ -39,14 +39,14 @@ TEST(Wire, EveryUseCarriesExactlyTheAgreedHeadersAndNothingOfTheOneBefore) {
     full.SetMedico(QStringLiteral("João"));
     full.SetTesteCovid19NaoRealizadoObs(QString(2000, u'x'));
     const QString record = ObjectToJsonString(full);
-    rest.GetSistema();
-    rest.GetMedico(QStringLiteral("12345SP"));
-    rest.GetCadastro(QStringLiteral("123.456.789-09"));
-    rest.PutJsonString(envelope);
-    EXPECT_EQ(rest.PutCadastro(record), 201);
-    rest.GetCadastro(QStringLiteral("123.456.789-09"));
-    EXPECT_EQ(rest.PostCadastro(QStringLiteral("57"), record), 201);
-    rest.GetSistema();
+    rest.GetSistema().Record();
+    rest.GetMedico(QStringLiteral("12345SP")).Record();
+    rest.GetCadastro(QStringLiteral("123.456.789-09")).Record();
+    rest.Write(TRESTWrite::Envelope, envelope);
+    EXPECT_EQ(rest.Write(TRESTWrite::NewRecord, record).StatusCode, 201);
+    rest.GetCadastro(QStringLiteral("123.456.789-09")).Record();
+    EXPECT_EQ(rest.Write(TRESTWrite::ChangedRecord, record, QStringLiteral("57")).StatusCode, 201);
+    rest.GetSistema().Record();
 
     struct Expected {
         const char* method;
@@ -93,9 +93,9 @@ TEST(Wire, PathValuesGoOutAsOneEncodedSegment) {
     server.setDefault(Reply(200, ScriptedServer::wrap("{}")));
     TRESTSet rest(SettingsFor(server));
     using Use = std::function<void(const QString&)>;
-    const Use medico = [&](const QString& v) { rest.GetMedico(v); };
-    const Use cadastro = [&](const QString& v) { rest.GetCadastro(v); };
-    const Use post = [&](const QString& v) { rest.PostCadastro(v, QStringLiteral("{}")); };
+    const Use medico = [&](const QString& v) { rest.GetMedico(v).Record(); };
+    const Use cadastro = [&](const QString& v) { rest.GetCadastro(v).Record(); };
+    const Use post = [&](const QString& v) { rest.Write(TRESTWrite::ChangedRecord, QStringLiteral("{}"), v); };
     struct Row {
         const char* name;
         Use use;
@@ -149,16 +149,16 @@ TEST(Wire, StatusesMapToResultOrError) {
         server.setDefault(Reply(row.status, R"({"error":"x"})"));
         if (row.errorMessage) {
             try {
-                rest.PutCadastro(QStringLiteral("{}"));
+                rest.Write(TRESTWrite::NewRecord, QStringLiteral("{}"));
                 ADD_FAILURE() << "no error raised";
             } catch (const ERESTError& e) {
                 EXPECT_EQ(e.message(), QString::fromLatin1(row.errorMessage));
             }
         } else {
-            EXPECT_EQ(rest.PutCadastro(QStringLiteral("{}")), row.status);
-            EXPECT_EQ(rest.RESTResponse1.StatusCode, row.status);
-            EXPECT_TRUE(rest.RESTResponse1.StatusText.startsWith(QStringLiteral("HTTP/1.1 %1").arg(row.status)));
-            EXPECT_EQ(rest.RESTResponse1.Content, QStringLiteral(R"({"error":"x"})"));
+            const TRESTResponse reply = rest.Write(TRESTWrite::NewRecord, QStringLiteral("{}"));
+            EXPECT_EQ(reply.StatusCode, row.status);
+            EXPECT_TRUE(reply.StatusText.startsWith(QStringLiteral("HTTP/1.1 %1").arg(row.status)));
+            EXPECT_EQ(reply.Content, QStringLiteral(R"({"error":"x"})"));
         }
     }
 }
@@ -166,13 +166,13 @@ TEST(Wire, StatusesMapToResultOrError) {
 TEST_F(ExchangeTest, A503OnALookupRaisesTheStatusLineAndKeepsTheReply) {
     server.onResource("GET", "Medico/1SP", Reply(503, "busy", "text/plain"));
     try {
-        rest.GetMedico(QStringLiteral("1SP"));
+        rest.GetMedico(QStringLiteral("1SP")).Record();
         FAIL() << "no error raised";
     } catch (const ERESTError& e) {
         EXPECT_EQ(e.message(), QStringLiteral("HTTP/1.1 503 Service Unavailable"));
+        EXPECT_EQ(e.reply().StatusCode, 503);
+        EXPECT_EQ(e.reply().Content, QStringLiteral("busy"));
     }
-    EXPECT_EQ(rest.RESTResponse1.StatusCode, 503);
-    EXPECT_EQ(rest.RESTResponse1.Content, QStringLiteral("busy"));
 }
 
 TEST_F(ExchangeTest, ALookupFollowsARedirectWithItsHeaders) {
@@ -181,11 +181,12 @@ TEST_F(ExchangeTest, ALookupFollowsARedirectWithItsHeaders) {
     server.onResource("GET", "Medico/VELHO", moved);
     server.onResource("GET", "Medico/NOVO", Reply(200, ScriptedServer::wrap(R"({"id":7,"crmuf":"NOVO"})")));
 
-    const auto medico = rest.GetMedico(QStringLiteral("VELHO"));
+    const TRESTLookup<TCovid19> reply = rest.GetMedico(QStringLiteral("VELHO"));
+    const auto medico = reply.Record();
     EXPECT_EQ(medico->GetId(), 7);
     EXPECT_EQ(medico->GetCRM(), QStringLiteral("NOVO"));
-    EXPECT_EQ(rest.RESTResponse1.StatusCode, 200);
-    EXPECT_EQ(rest.RESTResponse1.StatusText, QStringLiteral("HTTP/1.1 200 OK"));
+    EXPECT_EQ(reply.StatusCode, 200);
+    EXPECT_EQ(reply.StatusText, QStringLiteral("HTTP/1.1 200 OK"));
     const auto log = server.requests();
     ASSERT_EQ(log.size(), 2u);
     EXPECT_EQ(log[1].target, std::string(kBase) + "/Medico/NOVO");
@@ -194,13 +195,14 @@ TEST_F(ExchangeTest, ALookupFollowsARedirectWithItsHeaders) {
 
 TEST_F(ExchangeTest, A404HtmlPageOnALookupIsAConversionError) {
     // The default reply is a 404 HTML page.
-    EXPECT_THROW(rest.GetCadastro(QStringLiteral("123.456.789-09")), EConversionError);
-    EXPECT_EQ(rest.RESTResponse1.StatusCode, 404);
+    const TRESTLookup<TCovid19> reply = rest.GetCadastro(QStringLiteral("123.456.789-09"));
+    EXPECT_EQ(reply.StatusCode, 404);
+    EXPECT_THROW(reply.Record(), EConversionError);
 }
 
 TEST_F(ExchangeTest, A404JsonObjectOnALookupReadsAsAnEmptyRecord) {
     server.onResource("GET", "Cadastro/123.456.789-09", Reply(404, R"({"error":"not found"})"));
-    const auto found = rest.GetCadastro(QStringLiteral("123.456.789-09"));
+    const auto found = rest.GetCadastro(QStringLiteral("123.456.789-09")).Record();
     EXPECT_EQ(*found, TCovid19{});
     EXPECT_EQ(found->GetId(), 0);
 }
@@ -223,9 +225,9 @@ TEST(Wire, AnUnreachableServerFailsWithTheTransportsDescription) {
     TRESTSet rest(settings);
     const QString prefix = QStringLiteral("REST request failed: ");
     const std::vector<std::pair<const char*, std::function<void()>>> uses{
-        {"version check", [&] { rest.GetSistema(); }},
-        {"envelope", [&] { rest.PutJsonString(QStringLiteral("{}")); }},
-        {"changed record", [&] { rest.PostCadastro(QStringLiteral("1"), QStringLiteral("{}")); }},
+        {"version check", [&] { rest.GetSistema().Record(); }},
+        {"envelope", [&] { rest.Write(TRESTWrite::Envelope, QStringLiteral("{}")); }},
+        {"changed record", [&] { rest.Write(TRESTWrite::ChangedRecord, QStringLiteral("{}"), QStringLiteral("1")); }},
     };
     for (const auto& [name, use] : uses) {
         SCOPED_TRACE(name);
@@ -247,12 +249,12 @@ TEST_F(ExchangeTest, AReplyThatNeverComesTimesOut) {
     server.onResource("GET", "Sistema/1", late);
     rest.replyTimeoutMs = 300;
     try {
-        rest.GetSistema();
+        rest.GetSistema().Record();
         FAIL() << "no error raised";
     } catch (const ERESTError& e) {
         EXPECT_TRUE(e.message().startsWith(QStringLiteral("REST request failed: Timeout was reached"))) << e.what();
+        EXPECT_EQ(e.reply().StatusCode, 0);
     }
-    EXPECT_EQ(rest.RESTResponse1.StatusCode, 0);
 }
 
 TEST_F(ExchangeTest, TheBodyIsDecodedWithTheCharsetTheReplyNames) {
@@ -274,7 +276,7 @@ TEST_F(ExchangeTest, TheBodyIsDecodedWithTheCharsetTheReplyNames) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         server.setDefault(Reply(200, ScriptedServer::wrap(R"({"medico":")" + row.medicoBytes + R"("})"), row.contentType));
-        EXPECT_EQ(rest.GetMedico(QStringLiteral("1SP"))->GetMedico(), row.medico);
+        EXPECT_EQ(rest.GetMedico(QStringLiteral("1SP")).Record()->GetMedico(), row.medico);
     }
 }
 

@@ -81,7 +81,7 @@ TEST_F(PhysicianLoginTest, AnswersAnotherPhysiciansPatientWithAStandInOnly) {
     s.ServerUserName = QString::fromUtf8(kAna);
     s.ServerPassword = QString::fromUtf8(kAnaPassword);
     TRESTSet rest(s);
-    auto seen = rest.GetCadastro(QStringLiteral("111.444.777-35"));
+    auto seen = rest.GetCadastro(QStringLiteral("111.444.777-35")).Record();
     EXPECT_GT(seen->GetId(), 0);
     EXPECT_NE(seen->GetCRM().toUpper(), kAnaCrm);
     EXPECT_FALSE(seen->GetCRM().isEmpty());

@@ -32,12 +32,12 @@ protected:
 TEST_F(ThroughClientTest, ThePatientsWholeLife) {
     TRESTSet rest(settings());
 
-    auto sistema = rest.GetSistema();
+    auto sistema = rest.GetSistema().Record();
     EXPECT_EQ(sistema->Valor, QStringLiteral(VK_VERSION));
     EXPECT_FALSE(sistema->BloqueiaVersao);
 
     // The physician is known, whatever the case of his CRM.
-    auto medico = rest.GetMedico(QStringLiteral("12345-sp"));
+    auto medico = rest.GetMedico(QStringLiteral("12345-sp")).Record();
     EXPECT_GT(medico->GetId(), 0);
     EXPECT_EQ(medico->GetCRM(), QStringLiteral("12345-SP"));
     EXPECT_EQ(medico->GetMedico(), QStringLiteral("Dra. Demonstração da Silva"));
@@ -45,15 +45,14 @@ TEST_F(ThroughClientTest, ThePatientsWholeLife) {
 
     // A new patient: nothing stored yet, then envelope and record.
     const QString cpf = QStringLiteral("123.456.789-09");
-    EXPECT_EQ(rest.GetCadastro(cpf)->GetId(), 0);
+    EXPECT_EQ(rest.GetCadastro(cpf).Record()->GetId(), 0);
     TCovid19 record = patient(cpf);
     const QString insertEnvelope = envelope(QStringLiteral("Insert"), 0, record);
-    rest.PutJsonString(insertEnvelope);
-    EXPECT_EQ(rest.RESTResponse1.StatusCode, 201);
-    EXPECT_EQ(rest.PutCadastro(ObjectToJsonString(record)), 201);
+    EXPECT_EQ(rest.Write(TRESTWrite::Envelope, insertEnvelope).StatusCode, 201);
+    EXPECT_EQ(rest.Write(TRESTWrite::NewRecord, ObjectToJsonString(record)).StatusCode, 201);
 
     // Looked up again: the same record under its new number.
-    auto stored = rest.GetCadastro(cpf);
+    auto stored = rest.GetCadastro(cpf).Record();
     const int id = stored->GetId();
     ASSERT_GT(id, 0);
     record.SetId(id);
@@ -63,20 +62,20 @@ TEST_F(ThroughClientTest, ThePatientsWholeLife) {
     record.SetPaciente(QStringLiteral("João da Conceição Filho"));
     record.SetMorb_has(true);
     const QString updateEnvelope = envelope(QStringLiteral("Update"), id, record);
-    rest.PutJsonString(updateEnvelope);
-    EXPECT_EQ(rest.PostCadastro(QString::number(id), ObjectToJsonString(record)), 200);
-    EXPECT_EQ(*rest.GetCadastro(cpf), record);
+    rest.Write(TRESTWrite::Envelope, updateEnvelope);
+    EXPECT_EQ(rest.Write(TRESTWrite::ChangedRecord, ObjectToJsonString(record), QString::number(id)).StatusCode, 200);
+    EXPECT_EQ(*rest.GetCadastro(cpf).Record(), record);
 
     // Another physician may not; the record stays as it was.
     TCovid19 foreign = record;
     foreign.SetCRM(QStringLiteral("54321-RJ"));
     foreign.SetPaciente(QStringLiteral("Outro Nome"));
-    EXPECT_EQ(rest.PostCadastro(QString::number(id), ObjectToJsonString(foreign)), 403);
-    EXPECT_EQ(*rest.GetCadastro(cpf), record);
+    EXPECT_EQ(rest.Write(TRESTWrite::ChangedRecord, ObjectToJsonString(foreign), QString::number(id)).StatusCode, 403);
+    EXPECT_EQ(*rest.GetCadastro(cpf).Record(), record);
     // The same physician typing his CRM in small letters still may.
     TCovid19 sameDoctor = record;
     sameDoctor.SetCRM(QStringLiteral("12345-sp"));
-    EXPECT_EQ(rest.PostCadastro(QString::number(id), ObjectToJsonString(sameDoctor)), 200);
+    EXPECT_EQ(rest.Write(TRESTWrite::ChangedRecord, ObjectToJsonString(sameDoctor), QString::number(id)).StatusCode, 200);
 
     // The audit trail holds both envelopes as they were sent.
     auto audit = query("SELECT operacao, id_covid19, ip, nome_computador, texto, recebido_em FROM auditoria ORDER BY id");
@@ -95,7 +94,7 @@ TEST_F(ThroughClientTest, ThePatientsWholeLife) {
 TEST_F(ThroughClientTest, LearnsAPhysicianFromHisFirstRecord) {
     TRESTSet rest(settings());
     const QString crm = QStringLiteral("77/777-MG");  // a slash travels as %2F
-    EXPECT_EQ(rest.GetMedico(crm)->GetId(), 0);
+    EXPECT_EQ(rest.GetMedico(crm).Record()->GetId(), 0);
 
     TCovid19 record = patient(QStringLiteral("529.982.247-25"), crm);
     record.SetMedico(QStringLiteral("Dr. Ângelo Novo"));
@@ -105,9 +104,9 @@ TEST_F(ThroughClientTest, LearnsAPhysicianFromHisFirstRecord) {
     record.SetMedicoConv(true);
     record.SetMedicoPart(true);
     record.SetQualServico(QStringLiteral("Clínica Central"));
-    ASSERT_EQ(rest.PutCadastro(ObjectToJsonString(record)), 201);
+    ASSERT_EQ(rest.Write(TRESTWrite::NewRecord, ObjectToJsonString(record)).StatusCode, 201);
 
-    auto medico = rest.GetMedico(QStringLiteral("77/777-mg"));
+    auto medico = rest.GetMedico(QStringLiteral("77/777-mg")).Record();
     EXPECT_GT(medico->GetId(), 0);
     EXPECT_EQ(medico->GetCRM(), crm);
     EXPECT_EQ(medico->GetMedico(), record.GetMedico());
@@ -125,20 +124,21 @@ TEST_F(ThroughClientTest, LearnsAPhysicianFromHisFirstRecord) {
 TEST_F(ThroughClientTest, AnswersTheClientsErrorsWithTheirStatus) {
     TRESTSet rest(settings());
     const QString cpf = QStringLiteral("123.456.789-09");
-    ASSERT_EQ(rest.PutCadastro(ObjectToJsonString(patient(cpf))), 201);
+    ASSERT_EQ(rest.Write(TRESTWrite::NewRecord, ObjectToJsonString(patient(cpf))).StatusCode, 201);
 
     // 409: the CPF has a record already, also when written without its mask.
-    EXPECT_EQ(rest.PutCadastro(ObjectToJsonString(patient(cpf))), 409);
-    EXPECT_EQ(rest.PutCadastro(ObjectToJsonString(patient(QStringLiteral("12345678909")))), 409);
-    EXPECT_NE(rest.RESTResponse1.Content.indexOf(QStringLiteral("\"error\"")), -1);
+    EXPECT_EQ(rest.Write(TRESTWrite::NewRecord, ObjectToJsonString(patient(cpf))).StatusCode, 409);
+    const TRESTResponse unmasked = rest.Write(TRESTWrite::NewRecord, ObjectToJsonString(patient(QStringLiteral("12345678909"))));
+    EXPECT_EQ(unmasked.StatusCode, 409);
+    EXPECT_NE(unmasked.Content.indexOf(QStringLiteral("\"error\"")), -1);
     // 404: no record under that number.
-    EXPECT_EQ(rest.PostCadastro(QStringLiteral("4711"), ObjectToJsonString(patient(cpf))), 404);
+    EXPECT_EQ(rest.Write(TRESTWrite::ChangedRecord, ObjectToJsonString(patient(cpf)), QStringLiteral("4711")).StatusCode, 404);
     // 413: a record over the size limit.
     TCovid19 big = patient(QStringLiteral("529.982.247-25"));
     big.SetMedic_conc_coment(QString(600 * 1024, QChar(u'é')));  // 6 bytes each once escaped
-    EXPECT_EQ(rest.PutCadastro(ObjectToJsonString(big)), 413);
+    EXPECT_EQ(rest.Write(TRESTWrite::NewRecord, ObjectToJsonString(big)).StatusCode, 413);
     // 400: a body that is not a record.
-    EXPECT_EQ(rest.PutCadastro(QStringLiteral("{\"crmuf\":")), 400);
+    EXPECT_EQ(rest.Write(TRESTWrite::NewRecord, QStringLiteral("{\"crmuf\":")).StatusCode, 400);
     EXPECT_EQ(scalar("SELECT count(*) FROM cadastro"), "1");
 }
 
@@ -156,10 +156,11 @@ TEST_F(ThroughClientTest, RefusesWrongCredentials) {
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         TRESTSet rest(settings(row.user, row.password));
-        EXPECT_EQ(rest.PutCadastro(ObjectToJsonString(patient(QStringLiteral("123.456.789-09")))), 401);
+        EXPECT_EQ(rest.Write(TRESTWrite::NewRecord, ObjectToJsonString(patient(QStringLiteral("123.456.789-09")))).StatusCode, 401);
         // A lookup reads the JSON error object as a record in which nothing matches.
-        EXPECT_EQ(rest.GetMedico(QStringLiteral("12345-SP"))->GetId(), 0);
-        EXPECT_EQ(rest.RESTResponse1.StatusCode, 401);
+        const TRESTLookup<TCovid19> medico = rest.GetMedico(QStringLiteral("12345-SP"));
+        EXPECT_EQ(medico.Record()->GetId(), 0);
+        EXPECT_EQ(medico.StatusCode, 401);
     }
     EXPECT_EQ(scalar("SELECT count(*) FROM cadastro"), "0");
 }

@@ -385,7 +385,7 @@ TEST_F(ProgramTest, ServesTlsOrPlainHttpOnlyAsAllowed) {
             s.ServerPassword = QStringLiteral("s3nha");
             s.ServerCACertificate = certificates.authority();
             TRESTSet rest(s);
-            EXPECT_EQ(rest.GetSistema()->Valor, QStringLiteral("1.1.0"));
+            EXPECT_EQ(rest.GetSistema().Record()->Valor, QStringLiteral("1.1.0"));
             p.terminate();
         }
         // Already ended (a refused start): waitForFinished would say false.

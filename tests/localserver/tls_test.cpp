@@ -62,9 +62,9 @@ TEST_P(TlsServerTest, EachUseAcceptedOrRefusedBeforeAnythingIsSent) {
 
     // The version check, a lookup and a send go through the same door.
     const std::vector<std::pair<const char*, std::function<void()>>> uses = {
-        {"version check", [&] { EXPECT_EQ(rest.GetSistema()->Valor, QStringLiteral("1.1.0")); }},
-        {"physician lookup", [&] { EXPECT_GT(rest.GetMedico(QStringLiteral("12345-SP"))->GetId(), 0); }},
-        {"send", [&] { EXPECT_EQ(rest.PutCadastro(ObjectToJsonString(patient(QStringLiteral("529.982.247-25")))), 201); }},
+        {"version check", [&] { EXPECT_EQ(rest.GetSistema().Record()->Valor, QStringLiteral("1.1.0")); }},
+        {"physician lookup", [&] { EXPECT_GT(rest.GetMedico(QStringLiteral("12345-SP")).Record()->GetId(), 0); }},
+        {"send", [&] { EXPECT_EQ(rest.Write(TRESTWrite::NewRecord, ObjectToJsonString(patient(QStringLiteral("529.982.247-25")))).StatusCode, 201); }},
     };
     for (const auto& [use, call] : uses) {
         SCOPED_TRACE(use);
@@ -148,9 +148,9 @@ TEST(TlsRedirectTest, AnHttpsLookupIsNeverSentOnToPlainHttp) {
     TRESTSet rest(s);
     rest.connectTimeoutMs = rest.replyTimeoutMs = 10000;
     const std::vector<std::pair<const char*, std::function<void()>>> lookups = {
-        {"version check", [&] { rest.GetSistema(); }},
-        {"physician lookup", [&] { rest.GetMedico(QStringLiteral("12345-SP")); }},
-        {"patient lookup", [&] { rest.GetCadastro(QStringLiteral("529.982.247-25")); }},
+        {"version check", [&] { rest.GetSistema().Record(); }},
+        {"physician lookup", [&] { rest.GetMedico(QStringLiteral("12345-SP")).Record(); }},
+        {"patient lookup", [&] { rest.GetCadastro(QStringLiteral("529.982.247-25")).Record(); }},
     };
     for (const auto& [use, call] : lookups) {
         SCOPED_TRACE(use);
@@ -172,7 +172,7 @@ void ExpectOutdatedRefused(int port) {
     TRESTSet rest(s);
     rest.connectTimeoutMs = rest.replyTimeoutMs = 10000;
     try {
-        rest.GetSistema();
+        rest.GetSistema().Record();
         ADD_FAILURE() << "TLS 1.0 was accepted";
     } catch (const ERESTError& e) {
         EXPECT_EQ(e.failure(), TRESTFailure::OutdatedTLS) << e.message().toStdString();

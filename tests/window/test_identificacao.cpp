@@ -171,7 +171,7 @@ TEST_P(MedicoTest, LookupOnLeavingCrm) {
     EXPECT_EQ(w<QCheckBox>("medicosus")->isChecked(), c.sus);
     EXPECT_EQ(Focused(), c.focusToCpf ? static_cast<QWidget*>(w<QLineEdit>("paciente_cpf")) : nome);
     EXPECT_EQ(crm->text(), c.crm);  // the lookup never changes the CRM
-    EXPECT_EQ(form->Paciente, nullptr);
+    EXPECT_EQ(form->PacienteHeld(), nullptr);
     EXPECT_TRUE(modals.seen().isEmpty());
 }
 
@@ -204,7 +204,7 @@ TEST_F(WindowFixture, MedicoLookupFailingKeepsFieldsAndReportsTheError) {
     ASSERT_TRUE(WaitFor([&] { return !modals.seen().isEmpty(); }));
     EXPECT_EQ(modals.seen().first().kind, QStringLiteral("error"));
     EXPECT_EQ(w<QLineEdit>("medico")->text(), QStringLiteral("Antes"));
-    EXPECT_EQ(form->Paciente, nullptr);
+    EXPECT_EQ(form->PacienteHeld(), nullptr);
 }
 
 // ---- CPF check and patient lookup ----
@@ -232,7 +232,7 @@ protected:
     void ExpectPatientChosen() {
         EXPECT_FALSE(w<QLineEdit>("paciente_cpf")->isEnabled());
         EXPECT_TRUE(w<QPushButton>("btnCancelar")->isEnabled());
-        EXPECT_EQ(form->Paciente, nullptr);
+        EXPECT_EQ(form->PacienteHeld(), nullptr);
     }
 };
 
@@ -280,7 +280,7 @@ TEST_F(CpfTest, AnotherPhysicianIsRefused) {
     EXPECT_FALSE(w<QPushButton>("btnCancelar")->isEnabled());
     EXPECT_EQ(w<QLineEdit>("ID")->text(), QString());
     EXPECT_EQ(w<QLineEdit>("nome_paciente")->text(), QStringLiteral("Digitado antes"));
-    EXPECT_EQ(form->Paciente, nullptr);
+    EXPECT_EQ(form->PacienteHeld(), nullptr);
 }
 
 TEST_F(CpfTest, InvalidCpfStaysEditableAndMakesNoRequest) {

@@ -120,7 +120,7 @@ protected:
         EXPECT_FALSE(w<QPushButton>("btnCancelar")->isEnabled());
         EXPECT_EQ(w<QLineEdit>("crm")->text(), crm);
         EXPECT_TRUE(w<QCheckBox>("termo_aceite")->isChecked());
-        EXPECT_EQ(form->Paciente, nullptr);
+        EXPECT_EQ(form->PacienteHeld(), nullptr);
         EXPECT_TRUE(WaitFor([&] { return Focused() == w<QLineEdit>("paciente_cpf"); }));
     }
 };

@@ -143,7 +143,7 @@ TEST_F(RoadEndToEnd, NewPatientStoredLoadedBackChangedAndRefusedToAnotherPhysici
     EXPECT_EQ(edit("nome_paciente")->text(), QStringLiteral("Outra"));
     EXPECT_EQ(edit("paciente_cpf")->text(), QString::fromLatin1(kCpf));
     EXPECT_EQ(form->TabControl1->currentIndex(), 6);
-    EXPECT_EQ(form->Paciente, nullptr);
+    EXPECT_EQ(form->PacienteHeld(), nullptr);
 }
 
 }  // namespace

@@ -56,7 +56,7 @@ TEST_F(RoadLoadTest, SentRecordLoadsBackTheSameWindowTwice) {
     ASSERT_EQ(w<QLineEdit>("ID")->text(), QString());
     LeaveCpf();
     EXPECT_EQ(Differences(first, Picture(form.get())), "");
-    EXPECT_EQ(form->Paciente, nullptr);
+    EXPECT_EQ(form->PacienteHeld(), nullptr);
 }
 
 // The stored CRM against the CRM field: only a to z are compared without case.
@@ -96,7 +96,7 @@ TEST_P(CrmMatchTest, LoadedOrRefused) {
         EXPECT_FALSE(w<QPushButton>("btnCancelar")->isEnabled());
     }
     EXPECT_EQ(w<QLineEdit>("crm")->text(), c.field);
-    EXPECT_EQ(form->Paciente, nullptr);
+    EXPECT_EQ(form->PacienteHeld(), nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -137,7 +137,7 @@ TEST_P(ValidaDadosTest, MessageIdentificationTabFocusAndNoRequest) {
     EXPECT_EQ(modals.seen().first().btn2Text, QStringLiteral("Ok"));
     EXPECT_EQ(form->TabControl1->currentIndex(), 1);
     EXPECT_TRUE(server.requests().empty());
-    EXPECT_EQ(form->Paciente, nullptr);
+    EXPECT_EQ(form->PacienteHeld(), nullptr);
     EXPECT_EQ(Differences(before, Picture(form.get())), "");
 }
 
@@ -203,7 +203,7 @@ TEST_P(SendOutcomeTest, ClearsOnlyWhenTheRecordWasTaken) {
         SCOPED_TRACE(press);
         PressSend();
         Settle();
-        EXPECT_EQ(form->Paciente, nullptr);
+        EXPECT_EQ(form->PacienteHeld(), nullptr);
         std::vector<std::string> expected;
         for (int i = 0; i < press; ++i)
             for (const std::string& r : c.requests) expected.push_back(r);

@@ -85,8 +85,8 @@ class UnansweredSendTest : public RoadFixture, public ::testing::WithParamInterf
 
 TEST_P(UnansweredSendTest, TheRegistrySaysWhetherTheCaseWasStored) {
     const UnansweredCase& c = GetParam();
+    options.replyTimeoutMs = 1200;
     StartReady();
-    form->REST.replyTimeoutMs = 1200;
     const bool update = *c.id != 0;
     const std::string write = update ? "Cadastro/" + std::string(c.id) : "Cadastro";
     const std::string method = update ? "POST" : "PUT";
@@ -106,7 +106,7 @@ TEST_P(UnansweredSendTest, TheRegistrySaysWhetherTheCaseWasStored) {
     EXPECT_EQ(Targets(), (std::vector<std::string>{"PUT " + Resource("JsonString"), method + " " + Resource(write),
                                                    "GET " + Resource(check)}));
     EXPECT_EQ(waits.texts, c.waits);
-    EXPECT_EQ(form->Paciente, nullptr);
+    EXPECT_EQ(form->PacienteHeld(), nullptr);
     if (!c.success.isEmpty()) {
         EXPECT_TRUE(Errors().empty()) << Errors().front().message.toStdString();
         EXPECT_EQ(modals.messages(), QStringList{c.success});
@@ -181,7 +181,7 @@ TEST_P(AlreadyStoredCaseTest, ResentNewCaseIsResolvedByLookingItUp) {
     const WindowPicture before = Picture(form.get());
     PressSend();
     Settle();
-    EXPECT_EQ(form->Paciente, nullptr);
+    EXPECT_EQ(form->PacienteHeld(), nullptr);
 
     if (!c.success.isEmpty()) {
         EXPECT_TRUE(Errors().empty()) << Errors().front().message.toStdString();
@@ -198,7 +198,8 @@ TEST_P(AlreadyStoredCaseTest, ResentNewCaseIsResolvedByLookingItUp) {
         EXPECT_EQ(form->TabControl1->currentIndex(), 6);
     }
     // Whatever the outcome, the registry keeps the first send's case.
-    const std::unique_ptr<TCovid19> stored = form->REST.GetCadastro(QString::fromLatin1(kCpf));
+    TRESTSet rest(Settings(registry->url()));
+    const std::unique_ptr<TCovid19> stored = rest.GetCadastro(QString::fromLatin1(kCpf)).Record();
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->GetPaciente(), firstName);
     EXPECT_EQ(stored->GetCRM(), QStringLiteral("12345-SP"));

@@ -57,7 +57,7 @@ TEST_P(StartupTest, VersionCheckOutcome) {
         EXPECT_EQ(w<TDateEdit>("data_coleta_covid19_sorologia")->text(), QString());
         EXPECT_EQ(w<TDateEdit>("data_coleta_covid19_pcr")->text(), QString());
     }
-    EXPECT_EQ(form->Paciente, nullptr);
+    EXPECT_EQ(form->PacienteHeld(), nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -111,8 +111,7 @@ TEST_P(FirstFrameTest, StartUpBeginsOnceTheWindowIsDrawnOrCannotBe) {
     settings.problemKind = TSettingsProblem::Missing;
     settings.filePath = QStringLiteral("/nowhere/KLV-COVID19.ini");
 
-    form = std::make_unique<TForm_KLV_Covid19>(settings);
-    form->Terminate = [this](int status) { terminated = status; };
+    form = std::make_unique<TForm_KLV_Covid19>(settings, options);
     form->setUpdatesEnabled(GetParam().drawn);
     form->show();
     EXPECT_TRUE(QTest::qWaitFor([&] { return terminated || form->Ready(); }, 20000));

@@ -95,7 +95,7 @@ TEST_P(CancelWaitTest, SendKeepsEveryAnswerAndTheNextSendWorks) {
     EXPECT_TRUE(errors[0].message.endsWith(QStringLiteral("\n\n") + kCancelled)) << errors[0].message.toStdString();
     EXPECT_TRUE(errors[0].message.startsWith(QStringLiteral("O pedido ao servidor foi cancelado.")));
     EXPECT_EQ(Differences(before, Picture(form.get())), "");
-    EXPECT_EQ(form->Paciente, nullptr);
+    EXPECT_EQ(form->PacienteHeld(), nullptr);
     EXPECT_EQ(form->findChild<TfrmAguarde*>(), nullptr);
 
     modals.clear();
@@ -128,10 +128,11 @@ TEST_P(CancelWaitTest, LookupShowsTheErrorAndKeepsThePatientChosen) {
 
 TEST_P(CancelWaitTest, VersionCheckDrawsTheConsentTabAndGoesOnSilently) {
     server.onResource("GET", "Sistema/1", NeverAnswers());
-    form = std::make_unique<TForm_KLV_Covid19>(Settings(server.baseUrl()));
+    // The program's own time-outs.
+    form = std::make_unique<TForm_KLV_Covid19>(Settings(server.baseUrl()),
+                                               TFormOptions{.Terminate = [this](int status) { terminated = status; }});
     WaitWatcher watcher(form.get());
     watcher.cancel = GetParam();
-    form->Terminate = [this](int status) { terminated = status; };
     form->show();
     // Well before the client's own time-out of 30 s.
     ASSERT_TRUE(WaitFor([&] { return form->Ready(); }, 10000));
@@ -150,12 +151,12 @@ INSTANTIATE_TEST_SUITE_P(Window, CancelWaitTest, kEveryWayToCancel, kNameOfTheWa
 // dropped: clicks (which would also move the focus), keys on the focused
 // "Enviar dados", a change of tab, the window's close.
 TEST_F(WaitTest, InputBeforeTheWaitWindowReachesNothing) {
+    options.showAfterMs = 600000;  // no wait window: the input is the window's alone
     StartReady();
     server.onResource("PUT", "JsonString", Slow(800, "{}", 500));
     Identify("SP123", QString::fromLatin1(kCpf));
     AnswerTheQuestionnaire(*form);
     const WindowPicture before = Picture(form.get());
-    form->Waiter.showAfterMs = 600000;  // no wait window: the input is the window's alone
 
     auto* send = w<QPushButton>("Button1");
     QPointer<QWidget> focusAfterInput;
@@ -209,7 +210,7 @@ TEST_F(WaitTest, SlowLookupKeepsTheDeferredFocusAndTheExitRules) {
     Settle();
     EXPECT_EQ(Targets(), std::vector<std::string>{"GET " + Resource("Medico/SP123")});
     EXPECT_TRUE(modals.seen().isEmpty());
-    EXPECT_EQ(form->Paciente, nullptr);
+    EXPECT_EQ(form->PacienteHeld(), nullptr);
 }
 
 // ---- start-up ----

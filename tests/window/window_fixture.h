@@ -38,6 +38,11 @@ protected:
     ModalAnswerer modals;
     std::unique_ptr<TForm_KLV_Covid19> form;
     std::optional<int> terminated;
+    // What the window is built with: short time-outs, and a blocked version recorded
+    // instead of ending the tests. A test may change them before it starts the window.
+    TFormOptions options{.connectTimeoutMs = 5000,
+                         .replyTimeoutMs = 5000,
+                         .Terminate = [this](int status) { terminated = status; }};
 
     ServerSettings Settings(const std::string& baseUrl) const {
         ServerSettings s;
@@ -52,10 +57,7 @@ protected:
         StartWith(Settings(baseUrl.empty() ? server.baseUrl() : baseUrl));
     }
     void StartWith(const ServerSettings& settings) {
-        form = std::make_unique<TForm_KLV_Covid19>(settings);
-        form->REST.connectTimeoutMs = 5000;
-        form->REST.replyTimeoutMs = 5000;
-        form->Terminate = [this](int status) { terminated = status; };
+        form = std::make_unique<TForm_KLV_Covid19>(settings, options);
         form->show();
         QApplication::setActiveWindow(form.get());
         ASSERT_TRUE(QTest::qWaitFor([&] { return terminated || form->Ready(); }, 20000));
