@@ -1,6 +1,6 @@
 #pragma once
 
-// Pieces of the helpers that depend on the machine or on the current year,
+// Pieces of the checks that depend on the machine or on the current year,
 // taking those as arguments so that tests can give them.
 
 #include <QDate>
