@@ -4,7 +4,7 @@
 #include <atomic>
 #include <vector>
 
-#include "rest.h"
+#include "client/rest.h"
 
 // One request on a fresh libcurl easy handle. Internal to the client: the REST
 // objects translate themselves into this and read the result back.

@@ -5,8 +5,8 @@
 
 #include "records/covid19.h"
 #include "records/covid19_sistema.h"
-#include "rest.h"
-#include "settings.h"
+#include "client/rest.h"
+#include "client/settings.h"
 
 // A lookup's reply. The record is read from the body when asked for, so that a
 // caller can look at the status first: a body that is no record raises the

@@ -1,10 +1,10 @@
-#include "rest.h"
+#include "client/rest.h"
 
 #include <QStringDecoder>
 #include <QUrl>
 #include <atomic>
 
-#include "curl_transfer.h"
+#include "client/curl_transfer.h"
 #include "checks/text.h"
 
 #include <QFile>

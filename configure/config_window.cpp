@@ -1,4 +1,4 @@
-#include "config_window.h"
+#include "configure/config_window.h"
 
 #include <QDialogButtonBox>
 #include <QDir>
@@ -14,7 +14,7 @@
 #include <QVBoxLayout>
 
 #include "client/settings.h"
-#include "settings_writer.h"
+#include "configure/settings_writer.h"
 
 namespace {
 

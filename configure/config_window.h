@@ -2,7 +2,7 @@
 
 #include <QDialog>
 
-#include "server_trial.h"
+#include "configure/server_trial.h"
 #include "ui/wait.h"
 
 class QLabel;

@@ -2,7 +2,7 @@
 #include <QApplication>
 #include <sys/stat.h>
 
-#include "config_window.h"
+#include "configure/config_window.h"
 #include "ui/closeprobe.h"
 #include "client/settings.h"
 

@@ -1,4 +1,4 @@
-#include "server_trial.h"
+#include "configure/server_trial.h"
 
 #include <QUrl>
 #include <exception>

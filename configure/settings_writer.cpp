@@ -1,4 +1,4 @@
-#include "settings_writer.h"
+#include "configure/settings_writer.h"
 
 #include <QDir>
 #include <QFile>

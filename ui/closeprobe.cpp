@@ -1,4 +1,4 @@
-#include "closeprobe.h"
+#include "ui/closeprobe.h"
 
 #include <QPointer>
 #include <QSocketNotifier>

@@ -93,12 +93,14 @@ protected:
 
 // ---- Rule A: "Assintomático" and the symptom group ----
 
-TEST_F(TabsTest, SymptomGroupIsExactlyTheSymptomBoxesAndTheDmdDescription) {
-    // Whatever "Assintomático" switches off, on any tab.
+TEST_F(TabsByHand, SymptomGroupIsExactlyTheSymptomBoxesAndTheDmdDescription) {
+    // Whatever "Assintomático" switches off, on any tab, when a person ticks it.
+    Open(5);
     QList<QWidget*> enabled;
-    for (QWidget* w : form.findChildren<QWidget*>())
+    for (QWidget* w : form->findChildren<QWidget*>())
         if ((qobject_cast<QCheckBox*>(w) || qobject_cast<QLineEdit*>(w)) && w->isEnabled()) enabled << w;
-    box("est_grip_assintomatico")->setChecked(true);
+    PersonClick(box("est_grip_assintomatico"));
+    ASSERT_TRUE(box("est_grip_assintomatico")->isChecked());
     QSet<QString> group;
     for (QWidget* w : enabled)
         if (!w->isEnabled()) group.insert(w->objectName());
